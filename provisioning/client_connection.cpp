@@ -1,0 +1,135 @@
+#include "provisioning/client_connection.h"
+
+#include "provisioning/client_library.h"
+#include "provisioning/failure.h"
+
+#include <errmsg.h>
+
+#include <utility>
+
+namespace provisioning {
+namespace {
+
+// Our literals are UTF-8; declaring it in the handshake keeps the accented letters intact in
+// the latin2 columns whatever the library's default is.
+constexpr const char* kCharacterSet = "utf8mb4";
+
+const char* orNull(const std::string& value)
+{
+    return value.empty() ? nullptr : value.c_str();
+}
+
+bool isLostConnection(unsigned errorNumber)
+{
+    return errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST
+        || errorNumber == 2055 /* CR_SERVER_LOST_EXTENDED */;
+}
+
+} // namespace
+
+std::string clientErrorText(std::string_view message)
+{
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    while (!message.empty() && isBlank(message.front()))
+        message.remove_prefix(1);
+    while (!message.empty() && isBlank(message.back()))
+        message.remove_suffix(1);
+    if (message.empty())
+        return "Can not connect to SQL server";
+    return "SQL Error: " + std::string(message);
+}
+
+ClientConnection::ClientConnection(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
+ClientConnection::~ClientConnection()
+{
+    close();
+}
+
+void ClientConnection::open()
+{
+    if (isOpen())
+        return;
+    if (!library_)
+        library_ = ClientLibrary::load(settings_.libraryFileNames);
+
+    MYSQL* handle = library_->init(nullptr);
+    if (handle == nullptr)
+        throw Failure(clientErrorText({}));
+    if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
+        || library_->realConnect(handle, orNull(settings_.host), orNull(settings_.user),
+                                 orNull(settings_.password), orNull(settings_.database),
+                                 settings_.port, nullptr, 0) == nullptr) {
+        const unsigned number = library_->errorNumber(handle);
+        std::string text = clientErrorText(library_->errorText(handle));
+        library_->close(handle);
+        throw Failure(text, number);
+    }
+    handle_ = handle;
+}
+
+void ClientConnection::close()
+{
+    if (handle_ != nullptr)
+        library_->close(std::exchange(handle_, nullptr));
+}
+
+void ClientConnection::raiseClientError()
+{
+    const unsigned number = library_->errorNumber(handle_);
+    Failure failure(clientErrorText(library_->errorText(handle_)), number);
+    if (isLostConnection(number))
+        close();
+    throw failure;
+}
+
+void ClientConnection::execute(const StatementText& statement)
+{
+    open();
+    const std::string text = joinStatementLines(statement);
+    if (library_->realQuery(handle_, text.data(), text.size()) != 0)
+        raiseClientError();
+    drainResults();
+}
+
+// Any result the statement returns is read and discarded, so the next one never meets
+// "Commands out of sync".
+void ClientConnection::drainResults()
+{
+    for (;;) {
+        if (MYSQL_RES* result = library_->storeResult(handle_))
+            library_->freeResult(result);
+        else if (library_->errorNumber(handle_) != 0)
+            raiseClientError();
+        const int next = library_->nextResult(handle_);
+        if (next < 0)
+            return;
+        if (next > 0)
+            raiseClientError();
+    }
+}
+
+std::string ClientConnection::serverVersion()
+{
+    open();
+    const char* info = library_->serverInfo(handle_);
+    return info != nullptr ? info : "";
+}
+
+std::string ClientConnection::escapeString(std::string_view text)
+{
+    open();
+    std::string escaped(2 * text.size() + 1, '\0');
+    unsigned long length =
+        library_->realEscapeString(handle_, escaped.data(), text.data(), text.size());
+    // Oracle's library refuses this under NO_BACKSLASH_ESCAPES and offers the quote-aware form.
+    if (length == static_cast<unsigned long>(-1) && library_->realEscapeStringQuote != nullptr)
+        length = library_->realEscapeStringQuote(handle_, escaped.data(), text.data(),
+                                                 text.size(), '\'');
+    if (length == static_cast<unsigned long>(-1))
+        throw Failure("SQL Error: the client library could not escape a text for this connection");
+    escaped.resize(length);
+    return escaped;
+}
+
+} // namespace provisioning

@@ -1,0 +1,69 @@
+#include "provisioning/client_library.h"
+
+#include "provisioning/failure.h"
+
+#include <dlfcn.h>
+
+namespace provisioning {
+namespace {
+
+template <typename Function>
+bool resolve(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty())
+            text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+} // namespace
+
+bool ClientLibrary::resolveAll()
+{
+    resolve(handle_, "mysql_real_escape_string_quote", realEscapeStringQuote);
+    return resolve(handle_, "mysql_server_init", serverInit)
+        && resolve(handle_, "mysql_init", init)
+        && resolve(handle_, "mysql_options", options)
+        && resolve(handle_, "mysql_real_connect", realConnect)
+        && resolve(handle_, "mysql_real_query", realQuery)
+        && resolve(handle_, "mysql_store_result", storeResult)
+        && resolve(handle_, "mysql_free_result", freeResult)
+        && resolve(handle_, "mysql_next_result", nextResult)
+        && resolve(handle_, "mysql_errno", errorNumber)
+        && resolve(handle_, "mysql_error", errorText)
+        && resolve(handle_, "mysql_get_server_info", serverInfo)
+        && resolve(handle_, "mysql_real_escape_string", realEscapeString)
+        && resolve(handle_, "mysql_close", close);
+}
+
+std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::string>& fileNames)
+{
+    for (const auto& fileName : fileNames) {
+        auto library = std::make_shared<ClientLibrary>(LoadKey{});
+        library->handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library->handle_ == nullptr || !library->resolveAll())
+            continue;
+        if (library->serverInit(0, nullptr, nullptr) != 0)
+            continue;
+        library->fileName_ = fileName;
+        return library;
+    }
+    throw Failure("No dynamic library from the list " + joined(fileNames) + " found");
+}
+
+ClientLibrary::~ClientLibrary()
+{
+    if (handle_ != nullptr)
+        dlclose(handle_);
+}
+
+} // namespace provisioning

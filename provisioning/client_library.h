@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace provisioning {
+
+// The MySQL C client library, loaded with dlopen. Only mysql_init(NULL) and accessor functions
+// are used, since the MYSQL struct's layout differs between MariaDB's and Oracle's libraries.
+class ClientLibrary {
+public:
+    // Loads the first file of the list that provides every function below; raises Failure
+    // "No dynamic library from the list ... found" when none does.
+    static std::shared_ptr<const ClientLibrary> load(const std::vector<std::string>& fileNames);
+
+    struct LoadKey {
+        explicit LoadKey() = default;
+    };
+    explicit ClientLibrary(LoadKey) {}
+    ~ClientLibrary();
+    ClientLibrary(const ClientLibrary&) = delete;
+    ClientLibrary& operator=(const ClientLibrary&) = delete;
+
+    const std::string& fileName() const { return fileName_; }
+
+    decltype(&::mysql_server_init) serverInit = nullptr;
+    decltype(&::mysql_init) init = nullptr;
+    decltype(&::mysql_options) options = nullptr;
+    decltype(&::mysql_real_connect) realConnect = nullptr;
+    decltype(&::mysql_real_query) realQuery = nullptr;
+    decltype(&::mysql_store_result) storeResult = nullptr;
+    decltype(&::mysql_free_result) freeResult = nullptr;
+    decltype(&::mysql_next_result) nextResult = nullptr;
+    decltype(&::mysql_errno) errorNumber = nullptr;
+    decltype(&::mysql_error) errorText = nullptr;
+    decltype(&::mysql_get_server_info) serverInfo = nullptr;
+    decltype(&::mysql_real_escape_string) realEscapeString = nullptr;
+    decltype(&::mysql_close) close = nullptr;
+    // Oracle's libraries only (5.7.6 and later); may stay null.
+    using EscapeQuoteFunction = unsigned long (*)(MYSQL*, char*, const char*, unsigned long, char);
+    EscapeQuoteFunction realEscapeStringQuote = nullptr;
+
+private:
+    bool resolveAll();
+
+    void* handle_ = nullptr;
+    std::string fileName_;
+};
+
+} // namespace provisioning

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace provisioning {
+
+// Where and how the connection logs in. The program always uses builtIn(); tests may use others.
+struct ConnectionSettings {
+    std::string host;      // empty: the local server on the client library's default socket
+    unsigned port = 3306;
+    std::string user;      // empty: the client library's default for an unnamed user
+    std::string password;  // empty: no password is sent
+    std::string database;  // selected on opening; must exist
+    std::vector<std::string> libraryFileNames;  // tried in this order when the library is loaded
+
+    static ConnectionSettings builtIn();
+};
+
+// MariaDB Connector/C first, then the MySQL and Percona client sonames, unversioned names last.
+const std::vector<std::string>& defaultClientLibraryNames();
+
+} // namespace provisioning

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Controls the local MariaDB server on its default socket.
+#   ensure  start it if it is stopped (a running server is left as it is) and make sure the
+#           database `test`, where the program's connection starts, exists
+#   start   start it if it is stopped, and wait until it answers
+#   stop    stop it and wait until it is gone (used by the tests that need a stopped server)
+set -euo pipefail
+
+alive() { mariadb-admin --silent ping >/dev/null 2>&1; }
+
+service_cmd() {
+    if command -v service >/dev/null 2>&1; then
+        service mariadb "$1"
+    else
+        /etc/init.d/mariadb "$1"
+    fi
+}
+
+start() {
+    alive && return 0
+    service_cmd start >/dev/null
+    for _ in $(seq 1 60); do
+        alive && return 0
+        sleep 0.5
+    done
+    echo "local-server: the MariaDB server did not come up" >&2
+    return 1
+}
+
+stop() {
+    alive || return 0
+    service_cmd stop >/dev/null
+    for _ in $(seq 1 60); do
+        alive || return 0
+        sleep 0.5
+    done
+    echo "local-server: the MariaDB server did not stop" >&2
+    return 1
+}
+
+case "${1:-}" in
+    ensure) start && mariadb -e 'CREATE DATABASE IF NOT EXISTS `test`' ;;
+    start) start ;;
+    stop) stop ;;
+    *) echo "usage: $0 ensure|start|stop" >&2; exit 2 ;;
+esac

@@ -1,0 +1,122 @@
+// The connection against the real local server: failures of opening, statement texts as the
+// server reads them, result draining, and a fresh connection after the server went away.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace provisioning;
+
+namespace {
+
+std::string failureText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+class ConnectionOnServer : public testing::Test {
+protected:
+    void SetUp() override { local_server::query("DROP DATABASE IF EXISTS zelmora_conn"); }
+    void TearDown() override { local_server::query("DROP DATABASE IF EXISTS zelmora_conn"); }
+};
+
+} // namespace
+
+TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ConnectionSettings&)> change;
+        const char* text;  // the failure's text begins with this
+    };
+    const Case cases[] = {
+        {"initial database missing", [](auto& s) { s.database = "zelmora_no_such_db"; },
+         "SQL Error: Unknown database 'zelmora_no_such_db'"},
+        {"login refused", [](auto& s) { s.user = "zelmora_nobody"; s.password = "x"; },
+         "SQL Error: Access denied for user 'zelmora_nobody'@'localhost' (using password: YES)"},
+        {"nothing listening", [](auto& s) { s.host = "127.0.0.1"; s.port = 1; },
+         "SQL Error: Can't connect to server on '127.0.0.1' ("},
+    };
+    for (const auto& c : cases) {
+        ConnectionSettings settings = ConnectionSettings::builtIn();
+        c.change(settings);
+        ClientConnection connection(settings);
+        EXPECT_TRUE(failureText([&] { connection.open(); }).starts_with(c.text)) << c.name;
+        EXPECT_FALSE(connection.isOpen()) << c.name;
+        // A later execute tries again and fails the same way.
+        EXPECT_TRUE(failureText([&] { connection.execute({"SELECT 1"}); }).starts_with(c.text))
+            << c.name;
+    }
+}
+
+TEST_F(ConnectionOnServer, ServerReadsTerminatorsAndVersionedCommentsAsOneStatement)
+{
+    ClientConnection connection;
+    // Twice: the second only succeeds because the versioned IF NOT EXISTS is executed.
+    connection.execute({"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora_conn`; "});
+    connection.execute({"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora_conn`; "});
+    connection.execute({" USE zelmora_conn "});
+    connection.execute({"drop table /*!32312 IF  EXISTS*/ `nothing_here`"});
+    connection.execute({"CREATE TABLE `t` (", "  `a` int,", "  `b` varchar(5)", ");"});
+    connection.execute({"INSERT INTO `t` (a,b)", "VALUES (1,\"x\");"});
+    EXPECT_EQ(local_server::scalar("SELECT CONCAT(a, b) FROM zelmora_conn.t"), "1x");
+
+    // No multi-statement mode: a second statement after the terminator is refused whole.
+    try {
+        connection.execute({"INSERT INTO `t` (a) VALUES (2); DROP TABLE `t`"});
+        ADD_FAILURE() << "two statements were accepted";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorNumber(), 1064u);
+        EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: You have an error"));
+    }
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora_conn.t"), "1");
+}
+
+TEST_F(ConnectionOnServer, ResultsAreDrainedAndRejectionsCarryTheServerNumber)
+{
+    ClientConnection connection;
+    connection.execute({"SELECT 1, 2 UNION SELECT 3, 4"});
+    connection.execute({"SHOW DATABASES"});
+    try {
+        connection.execute({"DROP TABLE test.zelmora_missing_table"});
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorNumber(), 1051u);
+        EXPECT_STREQ(failure.what(), "SQL Error: Unknown table 'test.zelmora_missing_table'");
+    }
+    EXPECT_TRUE(connection.isOpen());
+    connection.execute({"SELECT 5"});
+}
+
+TEST_F(ConnectionOnServer, AfterTheServerWentAwayTheNextCallOpensAFreshConnection)
+{
+    ClientConnection connection;
+    connection.open();
+    {
+        local_server::StoppedScope stopped;
+        try {
+            connection.execute({"CREATE DATABASE zelmora_conn"});
+            ADD_FAILURE() << "no failure with the server stopped";
+        } catch (const Failure& failure) {
+            EXPECT_TRUE(failure.errorNumber() == 2006u || failure.errorNumber() == 2013u)
+                << failure.what();
+            EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: ")) << failure.what();
+        }
+        EXPECT_FALSE(connection.isOpen());
+        // With the server still down, the next call fails as opening fails.
+        const std::string text = failureText([&] { connection.execute({"SELECT 1"}); });
+        EXPECT_TRUE(text.starts_with("SQL Error: Can't connect to local server through socket"))
+            << text;
+    }
+    connection.execute({"CREATE DATABASE zelmora_conn"});
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora\\_conn'"), "zelmora_conn");
+}

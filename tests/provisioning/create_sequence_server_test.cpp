@@ -1,0 +1,200 @@
+// The create sequence and the removal on the real server: reports, repeated runs, what they
+// leave in place, the application account and its password, and failures mid-way.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/database_removal.h"
+#include "provisioning/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace provisioning;
+using local_server::Row;
+
+namespace {
+
+using Reports = std::vector<std::pair<int, std::string>>;
+
+const Reports kAllReports = {
+    {1, "1.Bérlö tábla létrehozva "},         {2, "2.Dij tábla létrehozva "},
+    {3, "3.Egyenleg tábla létrehozva "},      {4, "4.Hányad tábla létrehozva "},
+    {5, "5.Kifizetés tábla létrehozva "},     {6, "6.Meghatalmazás tábla létrehozva "},
+    {7, "7.Tulajdonos tábla létrehozva "},    {8, "8.Helyrajziszám tábla létrehozva "},
+};
+
+Reports create(Connection& connection, const std::string& password = "app-secret")
+{
+    Reports reports;
+    runCreateSequence(connection, password,
+                      [&](int k, const std::string& text) { reports.emplace_back(k, text); });
+    return reports;
+}
+
+std::vector<Row> tablesOfRegistry()
+{
+    return local_server::query("SELECT TABLE_NAME FROM information_schema.TABLES"
+                               " WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME");
+}
+
+// Everything on the server that the create sequence must leave alone.
+std::vector<Row> restOfServer()
+{
+    return local_server::query(
+        "SELECT CONCAT('account ', User, '@', Host) FROM mysql.user WHERE User <> 'zelmora'"
+        " UNION ALL SELECT CONCAT('database ', SCHEMA_NAME) FROM information_schema.SCHEMATA"
+        "   WHERE SCHEMA_NAME <> 'zelmora'"
+        " UNION ALL SELECT CONCAT('table test.', TABLE_NAME) FROM information_schema.TABLES"
+        "   WHERE TABLE_SCHEMA = 'test'"
+        " UNION ALL SELECT CONCAT('grant ', User, ' ', Db) FROM mysql.db WHERE User <> 'zelmora'");
+}
+
+ConnectionSettings applicationAccount(const std::string& password, const std::string& database)
+{
+    ConnectionSettings settings = ConnectionSettings::builtIn();
+    settings.user = "zelmora";
+    settings.password = password;
+    settings.database = database;
+    return settings;
+}
+
+class CreateSequenceOnServer : public testing::Test {
+protected:
+    void SetUp() override { local_server::forgetRegistry(); }
+    void TearDown() override { local_server::forgetRegistry(); }
+};
+
+} // namespace
+
+TEST_F(CreateSequenceOnServer, ReportsEightTablesOnceEachAndRepeatsToTheSameState)
+{
+    ClientConnection connection;
+    EXPECT_EQ(create(connection), kAllReports);
+    const auto firstTables = tablesOfRegistry();
+    EXPECT_EQ(firstTables.size(), 8u);
+
+    // Earlier rows of the registry tables go; a table of someone else's stays.
+    local_server::query("INSERT INTO zelmora.dij (dKod) VALUES ('99999');"
+                        "INSERT INTO zelmora.berlo (bNev) VALUES ('extra');"
+                        "CREATE TABLE zelmora.notes (n int); INSERT INTO zelmora.notes VALUES (7)");
+    EXPECT_EQ(create(connection), kAllReports);
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.dij"), "0");
+    EXPECT_EQ(local_server::scalar("SELECT GROUP_CONCAT(IDb) FROM zelmora.berlo"), "1");
+    EXPECT_EQ(local_server::scalar("SELECT n FROM zelmora.notes"), "7");
+    local_server::query("DROP TABLE zelmora.notes");
+    EXPECT_EQ(tablesOfRegistry(), firstTables);
+}
+
+TEST_F(CreateSequenceOnServer, RemovalDropsEverythingAndCreateRebuildsFromNothing)
+{
+    ClientConnection connection;
+    std::vector<int> cleared;
+    // Without a registry database the removal still succeeds.
+    runDatabaseRemoval(connection, [&](int k) { cleared.push_back(k); });
+    EXPECT_EQ(cleared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    create(connection);
+    local_server::query("CREATE TABLE zelmora.notes (n int)");
+    cleared.clear();
+    runDatabaseRemoval(connection, [&](int k) { cleared.push_back(k); });
+    EXPECT_EQ(cleared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "");
+
+    EXPECT_EQ(create(connection), kAllReports);
+    EXPECT_EQ(tablesOfRegistry().size(), 8u);
+}
+
+TEST_F(CreateSequenceOnServer, AStatementRejectedAtTheSharesTableStopsEverythingAfterIt)
+{
+    local_server::query("CREATE DATABASE zelmora;"
+                        "CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
+    ClientConnection connection;
+    Reports reports;
+    try {
+        runCreateSequence(connection, "app-secret",
+                          [&](int k, const std::string& text) { reports.emplace_back(k, text); });
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorNumber(), 1050u);
+        EXPECT_STREQ(failure.what(), "SQL Error: Table 'hanyad' already exists");
+    }
+    EXPECT_EQ(reports, Reports(kAllReports.begin(), kAllReports.begin() + 3));
+    EXPECT_EQ(local_server::query("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES"
+                                  " WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"),
+              (std::vector<Row>{{"berlo", "BASE TABLE"}, {"dij", "BASE TABLE"},
+                                {"egyenleg", "BASE TABLE"}, {"hanyad", "VIEW"}}));
+}
+
+TEST_F(CreateSequenceOnServer, ServerStoppedAndStartedBetweenTwoOperations)
+{
+    ClientConnection connection;
+    connection.open();
+    {
+        local_server::StoppedScope stopped;
+        Reports reports;
+        EXPECT_THROW(runCreateSequence(connection, "app-secret",
+                                       [&](int k, const std::string& t) { reports.emplace_back(k, t); }),
+                     Failure);
+        EXPECT_TRUE(reports.empty());
+    }
+    EXPECT_EQ(create(connection), kAllReports);
+}
+
+TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyIntoTheRegistry)
+{
+    ClientConnection connection;
+    create(connection, "first-password");
+    create(connection, "second-password");  // the second run's password is the valid one
+
+    ClientConnection application(applicationAccount("second-password", "zelmora"));
+    application.execute({"SELECT COUNT(*) FROM berlo"});
+    application.execute({"CREATE TABLE scratch (a int)"});
+
+    for (const char* wrong : {"first-password", "second-passwor", "Second-password"}) {
+        ClientConnection refused(applicationAccount(wrong, "zelmora"));
+        try {
+            refused.open();
+            ADD_FAILURE() << "logged in with " << wrong;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.errorNumber(), 1045u);
+        }
+    }
+    try {
+        ClientConnection(applicationAccount("second-password", "test")).open();
+        ADD_FAILURE() << "the account reached the test database";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorNumber(), 1044u);
+    }
+    EXPECT_EQ(local_server::scalar("SHOW GRANTS FOR 'zelmora'@'localhost'").find("GRANT OPTION"),
+              std::string::npos);
+}
+
+class HostilePasswords : public CreateSequenceOnServer,
+                         public testing::WithParamInterface<std::pair<const char*, std::string>> {};
+
+TEST_P(HostilePasswords, WorkAsThePasswordAndChangeNothingElse)
+{
+    const std::string& password = GetParam().second;
+    const auto before = restOfServer();
+    ClientConnection connection;
+    EXPECT_EQ(create(connection, password), kAllReports);
+    EXPECT_EQ(restOfServer(), before);
+
+    ClientConnection application(applicationAccount(password, "zelmora"));
+    EXPECT_NO_THROW(application.execute({"SELECT COUNT(*) FROM tulaj"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostilePasswords,
+    testing::Values(
+        std::pair{"single_quote", std::string("it's")},
+        std::pair{"double_quote", std::string("say \"hi\"")},
+        std::pair{"backslashes", std::string("a\\b\\\\c\\")},
+        std::pair{"wildcards", std::string("%_%")},
+        std::pair{"ends_the_literal",
+                  std::string("x'; DROP DATABASE test; CREATE USER 'evil'@'%' IDENTIFIED BY 'y")},
+        std::pair{"backslash_then_quote", std::string("\\'; DROP DATABASE test; -- ")},
+        std::pair{"non_ascii", std::string("árvíztűrő tükörfúrógép ÁÉŐŰ")},
+        std::pair{"long", std::string(300, 'k') + "'\\\"" + std::string(200, 'z')}),
+    [](const auto& info) { return std::string(info.param.first); });
