@@ -1,0 +1,162 @@
+// The three message boxes with their icons, captions, buttons and keys; the title rule and the
+// full-stop rule.
+#include "modal_answers.h"
+#include "windows/main_window.h"
+#include "windows/message_boxes.h"
+#include "windows/program_title.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace windows;
+
+namespace {
+
+QMessageBox* asBox(QWidget* modal)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr)
+        modal->close();
+    return box;
+}
+
+QStringList buttonTexts(const QMessageBox* box)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : box->buttons())
+        texts << button->text();
+    return texts;
+}
+
+} // namespace
+
+class MessageBoxesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleRule_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("linux executable") << "/usr/bin/zelmora-setup" << "zelmora-setup";
+        QTest::newRow("windows name") << "C:/Programs/ZELMORA.EXE" << "Zelmora";
+        QTest::newRow("first letter keeps case") << "zELMORA.exe" << "zelmora";
+        QTest::newRow("cut at first full stop") << "/opt/Zel.mora.bin" << "Zel";
+        QTest::newRow("accented letters") << "/x/ÁRVÍZ.exe" << "Árvíz";
+        QTest::newRow("nothing before the stop") << "/x/.hidden" << "";
+    }
+    void titleRule()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(programTitleFromPath(path), title);
+    }
+
+    void fullStopRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "SQL Error: Table 'x' already exists" << "SQL Error: Table 'x' already exists.";
+        QTest::newRow("digit") << "SQL Error: Error 111" << "SQL Error: Error 111.";
+        QTest::newRow("slash, code above the stop") << "a/" << "a/.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("quote, code below") << "Unknown database 'x'" << "Unknown database 'x'";
+        QTest::newRow("closing parenthesis, code below") << "(115)" << "(115)";
+        QTest::newRow("trailing blank, code below") << "Ends in a blank " << "Ends in a blank ";
+        QTest::newRow("hyphen, code below") << "a-" << "a-";
+        QTest::newRow("accented letter") << "hiba: ő" << "hiba: ő.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fullStopRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(message_boxes::withFullStop(text), shown);
+    }
+
+    void plainBoxHasNoIconAndOneOkForEnterAndEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void plainBoxHasNoIconAndOneOkForEnterAndEscape()
+    {
+        QFETCH(int, key);
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            QMessageBox* box = asBox(modal);
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            QCOMPARE(box->windowTitle(), programTitle());
+            QCOMPARE(box->text(), QStringLiteral("Adatbázis törlése befejeződött. "));
+            QCOMPARE(buttonTexts(box), QStringList{"OK"});
+            QTest::keyClick(box, Qt::Key(key));
+            QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 2000);
+        });
+        message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    void confirmationBoxAnswersYesToItsKeysOnly_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Y") << int(Qt::Key_Y) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Y") << int(Qt::Key_Y) << int(Qt::AltModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+    void confirmationBoxAnswersYesToItsKeysOnly()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            QMessageBox* box = asBox(modal);
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+            QCOMPARE(buttonTexts(box), QStringList{"&Yes"});
+            // The connection-failure message: five lines, however its text separates them.
+            QCOMPARE(box->text().split(QLatin1Char('\n')).size(), 5);
+            QVERIFY(!box->text().contains(QLatin1Char('\r')));
+            QCOMPARE(box->text().split(QLatin1Char('\n')).first(),
+                     QStringLiteral("Hiba. A MySQL adatbáziskezelöt nem találja."));
+            QTest::keyClick(box, Qt::Key_Escape);  // does nothing
+            QVERIFY(box->isVisible());
+            QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 2000);
+        });
+        QVERIFY(message_boxes::confirm(kConnectionFailureMessage));
+        QCOMPARE(answers.pending(), 0u);
+    }
+
+    void confirmationBoxClosedByItsCloseBoxIsNoYes()
+    {
+        ModalAnswers answers;
+        answers.then([](QWidget* modal) { modal->close(); });
+        QVERIFY(!message_boxes::confirm(kConnectionFailureMessage));
+        QCOMPARE(answers.pending(), 0u);
+    }
+
+    void errorBoxShowsTheFailureWithItsFullStop()
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            QMessageBox* box = asBox(modal);
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->windowTitle(), programTitle());
+            QCOMPARE(box->text(), QStringLiteral("SQL Error: Table 'hanyad' already exists."));
+            QCOMPARE(buttonTexts(box), QStringList{"OK"});
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        message_boxes::showError(QStringLiteral("SQL Error: Table 'hanyad' already exists"));
+        QCOMPARE(answers.pending(), 0u);
+    }
+};
+
+QTEST_MAIN(MessageBoxesTest)
+#include "message_boxes_test.moc"

@@ -1,0 +1,40 @@
+#include "modal_answers.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+ModalAnswers::ModalAnswers() : timer_(new QTimer(this))
+{
+    timer_->setInterval(10);
+    connect(timer_, &QTimer::timeout, this, &ModalAnswers::poll);
+    timer_->start();
+}
+
+ModalAnswers::~ModalAnswers() = default;
+
+ModalAnswers& ModalAnswers::then(Answer answer)
+{
+    answers_.push_back(std::move(answer));
+    return *this;
+}
+
+void ModalAnswers::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == lastAnswered_)
+        return;
+    lastAnswered_ = modal;
+    if (answers_.empty()) {
+        unexpected_ << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
+        modal->close();
+        return;
+    }
+    Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    QPointer<QWidget> answered = modal;
+    answer(modal);
+    // A failed check inside the answer returns early; close the window so the test ends.
+    if (QTest::currentTestFailed() && answered && answered->isVisible())
+        answered->close();
+}

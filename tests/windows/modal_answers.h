@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+class QTimer;
+
+// Answers modal windows for a test, in the order they open. Each answer gets the window that
+// became the active modal one; a modal window that opens when no answer is queued is recorded
+// as unexpected and closed, so a wrong path fails the test instead of hanging it.
+class ModalAnswers : public QObject {
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    ModalAnswers();
+    ~ModalAnswers() override;
+
+    ModalAnswers& then(Answer answer);
+    std::size_t pending() const { return answers_.size(); }
+    const QStringList& unexpected() const { return unexpected_; }
+
+private:
+    void poll();
+
+    QTimer* timer_ = nullptr;
+    std::deque<Answer> answers_;
+    QPointer<QWidget> lastAnswered_;
+    QStringList unexpected_;
+};
+
+// The one top-level widget of type T with the given object name, or nullptr.
+template <typename T>
+T* topLevel(const QString& objectName)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget); found && found->objectName() == objectName)
+            return found;
+    return nullptr;
+}

@@ -1,0 +1,89 @@
+#include "windows/message_boxes.h"
+
+#include "windows/program_title.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace windows::message_boxes {
+namespace {
+
+// Messages may separate their lines with a single CR; the box shows them as lines.
+QString displayed(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void prepare(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    box.setIcon(icon);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayed(text));
+}
+
+// A box with one "OK" that is both the default and the escape button.
+void showOk(const char* objectName, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box;
+    box.setObjectName(QLatin1String(objectName));
+    prepare(box, icon, programTitle(), text);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+// QMessageBox makes a lone button the escape button, so Escape and the close box would count
+// as "Yes". Here Escape is ignored and the close box closes the box without an answer.
+class ConfirmationBox : public QMessageBox {
+public:
+    ConfirmationBox() { setObjectName(QStringLiteral("ConfirmationBox")); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+};
+
+} // namespace
+
+void showPlain(const QString& message)
+{
+    showOk("PlainBox", QMessageBox::NoIcon, message);
+}
+
+bool confirm(const QString& message)
+{
+    ConfirmationBox box;
+    prepare(box, QMessageBox::Question, QStringLiteral("Confirm"), message);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void showError(const QString& failureText)
+{
+    showOk("ErrorBox", QMessageBox::Critical, withFullStop(failureText));
+}
+
+QString withFullStop(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+} // namespace windows::message_boxes

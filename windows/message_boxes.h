@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The program's three message boxes. All are modal and centred on the screen.
+namespace windows::message_boxes {
+
+// No icon, the program's title as caption, one "OK" that Enter and Escape press.
+void showPlain(const QString& message);
+
+// Question icon, caption "Confirm", one "Yes" (Y, Alt+Y and Enter press it; Escape does
+// nothing). Returns false when the box was dismissed with its close box instead.
+bool confirm(const QString& message);
+
+// Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK".
+void showError(const QString& failureText);
+
+// The full-stop rule: a full stop is appended when the last character's code is above '.'.
+QString withFullStop(const QString& text);
+
+} // namespace windows::message_boxes

@@ -1,0 +1,79 @@
+#include "windows/password_dialog.h"
+
+#include "windows/program_title.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace windows {
+
+PasswordDialog::PasswordDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("PasswordDialog"));
+    setWindowTitle(programTitle());
+    setModal(true);
+
+    first_ = new QLineEdit(this);
+    first_->setObjectName(QStringLiteral("password"));
+    second_ = new QLineEdit(this);
+    second_->setObjectName(QStringLiteral("passwordAgain"));
+    for (QLineEdit* field : {first_, second_})
+        field->setEchoMode(QLineEdit::Password);
+
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("problem"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Mégse"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PasswordDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PasswordDialog::reject);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Az alkalmazásfiók (zelmora) jelszava:"), first_);
+    fields->addRow(QStringLiteral("A jelszó még egyszer:"), second_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(problem_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::string PasswordDialog::password() const
+{
+    return first_->text().toStdString();
+}
+
+void PasswordDialog::accept()
+{
+    if (first_->text().isEmpty()) {
+        problem_->setText(QStringLiteral("A jelszó nem lehet üres."));
+        return;
+    }
+    if (first_->text() != second_->text()) {
+        problem_->setText(QStringLiteral("A két jelszó nem egyezik."));
+        return;
+    }
+    QDialog::accept();
+}
+
+std::optional<std::string> applicationPassword(QWidget* parent)
+{
+    if (const char* fromEnvironment = std::getenv("ZELMORA_APP_PASSWORD");
+        fromEnvironment != nullptr && *fromEnvironment != '\0')
+        return std::string(fromEnvironment);
+    PasswordDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.password();
+}
+
+} // namespace windows
