@@ -107,6 +107,7 @@ TAboutBox1::TAboutBox1(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     Timer1->setInterval(kDisplayMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TAboutBox1::Timer1Timer);
     Timer1->start();

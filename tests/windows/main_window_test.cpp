@@ -1,0 +1,293 @@
+// The main window on a running server: its layout, the create and remove buttons with their
+// progress labels and boxes, a server error mid-way, the password dialog, and a server that
+// stops and starts while the window is up.
+#include "local_server.h"
+#include "modal_answers.h"
+#include "provisioning/client_connection.h"
+#include "windows/main_window.h"
+#include "windows/maker.h"
+#include "windows/password_dialog.h"
+#include "windows/program_title.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kPassword = "main-window-test";
+
+const QStringList kCreateTexts = {
+    "1.Bérlö tábla létrehozva ",      "2.Dij tábla létrehozva ",
+    "3.Egyenleg tábla létrehozva ",   "4.Hányad tábla létrehozva ",
+    "5.Kifizetés tábla létrehozva ",  "6.Meghatalmazás tábla létrehozva ",
+    "7.Tulajdonos tábla létrehozva ", "8.Helyrajziszám tábla létrehozva ",
+};
+
+QStringList progressTexts(const TForm1& form)
+{
+    QStringList texts;
+    for (const QLabel* label : form.progressLabels)
+        texts << label->text();
+    return texts;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList texts;
+    for (int k = from; k <= to; ++k)
+        texts << QStringLiteral("%1.").arg(k);
+    return texts;
+}
+
+// Answers a message box: records its icon, caption and text, then presses Enter.
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    QString text;
+
+    ModalAnswers::Answer answer()
+    {
+        return [this](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY2(box, qPrintable(modal->objectName()));
+            icon = box->icon();
+            caption = box->windowTitle();
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+    }
+};
+
+int registryTableCount()
+{
+    return std::stoi(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"
+                                          " WHERE TABLE_SCHEMA = 'zelmora'"));
+}
+
+bool applicationAccountLogsIn(const std::string& password)
+{
+    provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
+    settings.user = "zelmora";
+    settings.password = password;
+    settings.database = "zelmora";
+    try {
+        provisioning::ClientConnection(settings).open();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ZELMORA_APP_PASSWORD", kPassword);
+        local_server::forgetRegistry();
+        // The first window of the run shows the splash; its close box ends it early.
+        ModalAnswers answers;
+        answers.then([](QWidget* splash) { splash->close(); });
+        TForm1 first;
+        QCOMPARE(answers.pending(), 0u);
+    }
+
+    void init()
+    {
+        ModalAnswers answers;  // the splash was shown already, and the server is up: no box
+        form = std::make_unique<TForm1>();
+        QVERIFY(answers.unexpected().isEmpty());
+        QVERIFY(!form->programEnded());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        local_server::forgetRegistry();
+        qputenv("ZELMORA_APP_PASSWORD", kPassword);
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+
+    void layoutAtStart()
+    {
+        QCOMPARE(form->windowTitle(), QString(26, QLatin1Char(' ')) + QString::fromUtf8(windows::maker::kName));
+        QCOMPARE(form->size(), QSize(442, 266));
+        QCOMPARE(form->font().pixelSize(), 11);
+
+        QCOMPARE(form->Label55->text(), QStringLiteral("Zelmora  adatbázis létrehozása "));
+        QCOMPARE(form->Label55->pos(), QPoint(80, 16));
+        QCOMPARE(form->Label55->font().pixelSize(), 21);
+        QVERIFY(!form->Label55->font().bold());
+
+        QCOMPARE(form->Button1->text(), QStringLiteral("Létrehoz"));
+        QCOMPARE(form->Button1->geometry(), QRect(72, 72, 75, 25));
+        QCOMPARE(form->Button1->toolTip(), QStringLiteral("Az üres adatbázis létrehozása"));
+        QCOMPARE(form->Button3->text(), QStringLiteral("Adatbásis törlése"));
+        QCOMPARE(form->Button3->geometry(), QRect(272, 72, 99, 25));
+        QCOMPARE(form->findChild<QPushButton*>("Button1"), form->Button1);
+
+        form->Button1->setFocus();
+        QTest::keyClick(form.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+
+        QCOMPARE(progressTexts(*form), numbers(1, 8));
+        for (int k = 1; k <= 8; ++k) {
+            auto* label = form->findChild<QLabel*>(QStringLiteral("Label%1").arg(k));
+            QCOMPARE(label, form->progressLabels[k - 1]);
+            QCOMPARE(label->pos(), QPoint(16, 112 + 16 * (k - 1)));
+            QCOMPARE(label->font().pixelSize(), 11);
+        }
+        QCOMPARE(form->Label77->text(), QStringLiteral("Törlés után az adatokat "));
+        QCOMPARE(form->Label77->pos(), QPoint(264, 136));
+        QCOMPARE(form->Label9->text(), QStringLiteral(" nem lehet visszaállitani!"));
+        QCOMPARE(form->Label9->pos(), QPoint(264, 152));
+
+        // Sizeable, and the controls stay where they are.
+        form->resize(700, 500);
+        QCOMPARE(form->Button3->geometry(), QRect(272, 72, 99, 25));
+    }
+
+    void createThenRemove()
+    {
+        SeenBox created;
+        ModalAnswers answers;
+        answers.then(created.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QCOMPARE(created.icon, QMessageBox::NoIcon);
+        QCOMPARE(created.caption, windows::programTitle());
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QCOMPARE(progressTexts(*form), kCreateTexts);
+        for (const QLabel* label : form->progressLabels)
+            QVERIFY(label->width() >= label->sizeHint().width());  // grown to fit
+        QCOMPARE(registryTableCount(), 8);
+        QVERIFY(applicationAccountLogsIn(kPassword));
+
+        SeenBox removed;
+        answers.then(removed.answer());
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
+        QCOMPARE(progressTexts(*form), QStringList(8, QString()));
+        QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    void serverErrorShowsTheErrorBoxAndTheWindowStaysUsable()
+    {
+        local_server::query("CREATE DATABASE zelmora; CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
+        SeenBox error;
+        ModalAnswers answers;
+        answers.then(error.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QCOMPARE(error.caption, windows::programTitle());
+        QCOMPARE(error.text, QStringLiteral("SQL Error: Table 'hanyad' already exists."));
+        QCOMPARE(progressTexts(*form), kCreateTexts.mid(0, 3) + numbers(4, 8));
+
+        SeenBox removed, created;
+        answers.then(removed.answer()).then(created.answer());
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QCOMPARE(progressTexts(*form), kCreateTexts);
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    void serverStoppedWhileTheWindowIsUp()
+    {
+        {
+            local_server::StoppedScope stopped;
+            SeenBox error;
+            ModalAnswers answers;
+            answers.then(error.answer());
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QCOMPARE(error.icon, QMessageBox::Critical);
+            QVERIFY2(error.text.startsWith(QStringLiteral("SQL Error: ")), qPrintable(error.text));
+            QVERIFY(error.text.endsWith(QLatin1Char('.')));
+            QCOMPARE(progressTexts(*form), numbers(1, 8));
+        }
+        SeenBox created;
+        ModalAnswers answers;
+        answers.then(created.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QCOMPARE(registryTableCount(), 8);
+    }
+
+    void passwordDialogCancelSendsNothing()
+    {
+        qunsetenv("ZELMORA_APP_PASSWORD");
+        ModalAnswers answers;
+        answers.then([](QWidget* modal) {
+            auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), windows::programTitle());
+            auto* cancel = dialog->findChild<QPushButton*>();
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Mégse"))
+                    cancel = button;
+            QCOMPARE(cancel->text(), QStringLiteral("Mégse"));
+            cancel->click();
+        });
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY(answers.unexpected().isEmpty());  // no message box either
+        QCOMPARE(progressTexts(*form), numbers(1, 8));
+        QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora'"),
+                 std::string("0"));
+    }
+
+    void passwordDialogRefusesEmptyAndMismatchedPasswords()
+    {
+        qunsetenv("ZELMORA_APP_PASSWORD");
+        const QString chosen = QStringLiteral("típus'\"\\jelszó");
+        SeenBox created;
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+            QVERIFY(dialog);
+            auto* first = dialog->findChild<QLineEdit*>("password");
+            auto* second = dialog->findChild<QLineEdit*>("passwordAgain");
+            auto* problem = dialog->findChild<QLabel*>("problem");
+            QCOMPARE(first->echoMode(), QLineEdit::Password);
+            QCOMPARE(second->echoMode(), QLineEdit::Password);
+
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QCOMPARE(problem->text(), QStringLiteral("A jelszó nem lehet üres."));
+            QVERIFY(dialog->isVisible());
+
+            first->setText(chosen);
+            second->setText(chosen + QLatin1Char('x'));
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QCOMPARE(problem->text(), QStringLiteral("A két jelszó nem egyezik."));
+            QVERIFY(dialog->isVisible());
+
+            second->setText(chosen);
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QVERIFY(!dialog->isVisible());
+        }).then(created.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QVERIFY(applicationAccountLogsIn(chosen.toStdString()));
+        QVERIFY(!applicationAccountLogsIn(kPassword));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,115 @@
+// Start-up with the server stopped: after the splash, the connection-failure message in the
+// confirmation box. Yes ends the program before the main window shows; its close box goes on,
+// and the main window's operations then report the failure to connect.
+#include "local_server.h"
+#include "modal_answers.h"
+#include "windows/main_window.h"
+#include "windows/splash_window.h"
+#include "windows/startup.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Counts how often a widget with the given object name was shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QString name) : name_(std::move(name)) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == name_)
+            ++count;
+        return false;
+    }
+
+private:
+    QString name_;
+};
+
+} // namespace
+
+class StartupWithoutServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ZELMORA_APP_PASSWORD", "startup-test");
+        local_server::stop();
+    }
+    void cleanupTestCase() { local_server::start(); }
+
+    // First: only the first start of the run shows the splash.
+    void yesOnTheConnectionFailureEndsTheProgram()
+    {
+        ShowCounter mainWindowShown(QStringLiteral("Form1"));
+        QElapsedTimer clock;
+        qint64 boxAfter = 0;
+        ModalAnswers answers;
+        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<TAboutBox1*>(splash)); })
+            .then([&](QWidget* modal) {
+                boxAfter = clock.elapsed();
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                QCOMPARE(box->icon(), QMessageBox::Question);
+                QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->buttons().first()->text(), QStringLiteral("&Yes"));
+                QCOMPARE(box->text(), QString(kConnectionFailureMessage).replace('\r', '\n'));
+                QTest::keyClick(box, Qt::Key_Y);
+            });
+        clock.start();
+        QCOMPARE(windows::runProgram(), 0);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(boxAfter >= 2900, qPrintable(QString::number(boxAfter)));  // after the splash
+        QCOMPARE(mainWindowShown.count, 0);
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    void closingTheBoxGoesOnAndOperationsTryToConnectAgain()
+    {
+        QString errorText;
+        QMessageBox::Icon errorIcon = QMessageBox::NoIcon;
+        ModalAnswers answers;
+        answers.then([](QWidget* confirmation) { confirmation->close(); })
+            .then([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                errorIcon = box->icon();
+                errorText = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+        // Once the main window is up: press "Létrehoz", then close the window.
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            auto* form = topLevel<TForm1>(QStringLiteral("Form1"));
+            if (form == nullptr || !form->isVisible())
+                return;
+            driver.stop();
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            form->close();
+        });
+        driver.start();
+        QCOMPARE(windows::runProgram(), 0);
+        QCOMPARE(answers.pending(), 0u);
+        QCOMPARE(errorIcon, QMessageBox::Critical);
+        QVERIFY2(errorText.startsWith(
+                     QStringLiteral("SQL Error: Can't connect to local server through socket")),
+                 qPrintable(errorText));
+        // The client's message ends in "(2)"; ')' is below the full stop, so none is added.
+        QVERIFY2(errorText.endsWith(QStringLiteral("(2)")), qPrintable(errorText));
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+};
+
+QTEST_MAIN(StartupWithoutServerTest)
+#include "startup_without_server_test.moc"
