@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Renders docs/splash-window.png and docs/main-window.png from the real widgets (offscreen).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target render_screenshots
+QT_QPA_PLATFORM=offscreen build/tests/windows/render_screenshots docs
