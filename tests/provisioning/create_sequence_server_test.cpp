@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
 #include <utility>
 
 using namespace provisioning;
@@ -58,6 +60,22 @@ ConnectionSettings applicationAccount(const std::string& password, const std::st
     settings.database = database;
     return settings;
 }
+
+// Sets the server's global sql_mode, which new connections take, for the scope's lifetime.
+class GlobalSqlMode {
+public:
+    explicit GlobalSqlMode(const std::string& mode)
+        : saved_(local_server::scalar("SELECT @@GLOBAL.sql_mode"))
+    {
+        local_server::query("SET GLOBAL sql_mode = '" + mode + "'");
+    }
+    ~GlobalSqlMode() { local_server::query("SET GLOBAL sql_mode = '" + saved_ + "'"); }
+    GlobalSqlMode(const GlobalSqlMode&) = delete;
+    GlobalSqlMode& operator=(const GlobalSqlMode&) = delete;
+
+private:
+    std::string saved_;
+};
 
 class CreateSequenceOnServer : public testing::Test {
 protected:
@@ -141,6 +159,52 @@ TEST_F(CreateSequenceOnServer, ServerStoppedAndStartedBetweenTwoOperations)
     EXPECT_EQ(create(connection), kAllReports);
 }
 
+TEST_F(CreateSequenceOnServer, ServerDyingMidSequenceEndsItAndTheNextRunCompletes)
+{
+    struct StartAtEnd {
+        ~StartAtEnd() { local_server::start(); }
+    } startAtEnd;
+    ClientConnection connection;
+    Reports reports;
+    try {
+        runCreateSequence(connection, "app-secret", [&](int k, const std::string& text) {
+            reports.emplace_back(k, text);
+            if (k == 4)
+                local_server::stop();
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.errorNumber() == 2006u || failure.errorNumber() == 2013u)
+            << failure.what();
+        EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: ")) << failure.what();
+    }
+    EXPECT_EQ(reports, Reports(kAllReports.begin(), kAllReports.begin() + 4));
+    EXPECT_FALSE(connection.isOpen());
+
+    local_server::start();
+    EXPECT_EQ(create(connection), kAllReports);
+}
+
+TEST_F(CreateSequenceOnServer, UnderAnsiQuotesTheFirstDoubleQuotedStatementFailsClearly)
+{
+    GlobalSqlMode mode("ANSI_QUOTES");
+    ClientConnection connection;
+    Reports reports;
+    try {
+        runCreateSequence(connection, "app-secret",
+                          [&](int k, const std::string& text) { reports.emplace_back(k, text); });
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.errorNumber().has_value());
+        EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: ")) << failure.what();
+    }
+    EXPECT_TRUE(reports.empty());
+    // Everything before the first table went through: the grant, the database.
+    EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "zelmora");
+    EXPECT_NO_THROW(ClientConnection(applicationAccount("app-secret", "zelmora")).open());
+    EXPECT_TRUE(tablesOfRegistry().empty());
+}
+
 TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyIntoTheRegistry)
 {
     ClientConnection connection;
@@ -170,12 +234,21 @@ TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyInto
               std::string::npos);
 }
 
-class HostilePasswords : public CreateSequenceOnServer,
-                         public testing::WithParamInterface<std::pair<const char*, std::string>> {};
+using NamedPassword = std::pair<const char*, std::string>;
+
+// Each password under the server's default sql_mode and under NO_BACKSLASH_ESCAPES, where the
+// client library must escape quotes by doubling them.
+class HostilePasswords
+    : public CreateSequenceOnServer,
+      public testing::WithParamInterface<std::tuple<const char*, NamedPassword>> {};
 
 TEST_P(HostilePasswords, WorkAsThePasswordAndChangeNothingElse)
 {
-    const std::string& password = GetParam().second;
+    const std::string sqlMode = std::get<0>(GetParam());
+    const std::string& password = std::get<1>(GetParam()).second;
+    std::optional<GlobalSqlMode> mode;
+    if (!sqlMode.empty())
+        mode.emplace(sqlMode);
     const auto before = restOfServer();
     ClientConnection connection;
     EXPECT_EQ(create(connection, password), kAllReports);
@@ -187,7 +260,7 @@ TEST_P(HostilePasswords, WorkAsThePasswordAndChangeNothingElse)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostilePasswords,
-    testing::Values(
+    testing::Combine(testing::Values("", "NO_BACKSLASH_ESCAPES"), testing::Values(
         std::pair{"single_quote", std::string("it's")},
         std::pair{"double_quote", std::string("say \"hi\"")},
         std::pair{"backslashes", std::string("a\\b\\\\c\\")},
@@ -196,5 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("x'; DROP DATABASE test; CREATE USER 'evil'@'%' IDENTIFIED BY 'y")},
         std::pair{"backslash_then_quote", std::string("\\'; DROP DATABASE test; -- ")},
         std::pair{"non_ascii", std::string("árvíztűrő tükörfúrógép ÁÉŐŰ")},
-        std::pair{"long", std::string(300, 'k') + "'\\\"" + std::string(200, 'z')}),
-    [](const auto& info) { return std::string(info.param.first); });
+        std::pair{"long", std::string(500, 'k') + "'\\\"" + std::string(497, 'z')})),
+    [](const auto& info) {
+        const std::string mode = std::get<0>(info.param);
+        return std::string(std::get<1>(info.param).first) + (mode.empty() ? "" : "_" + mode);
+    });
