@@ -9,13 +9,20 @@
 #include "windows/password_dialog.h"
 #include "windows/program_title.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +294,171 @@ private slots:
         QVERIFY(applicationAccountLogsIn(chosen.toStdString()));
         QVERIFY(!applicationAccountLogsIn(kPassword));
     }
+
+    // Hostile passwords through the program's own paths: the environment and the dialog.
+    void passwordsFromOutside_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("viaDialog");
+        const QList<QPair<const char*, QString>> passwords = {
+            {"quotes", QStringLiteral("a'b\"c`d")},
+            {"backslashes", QStringLiteral("\\\\x\\'\\")},
+            {"ends the literal", QStringLiteral("'; DROP DATABASE test; -- ")},
+            {"non-ASCII", QStringLiteral("árvíztűrő ÁÉŐŰ €")},
+            {"1000 characters", QString(999, QLatin1Char('p')) + QLatin1Char('\'')},
+        };
+        for (const auto& [name, password] : passwords) {
+            QTest::addRow("%s from the environment", name) << password << false;
+            QTest::addRow("%s from the dialog", name) << password << true;
+        }
+    }
+    void passwordsFromOutside()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, viaDialog);
+        const std::string untouched = restOfServer();
+        ModalAnswers answers;
+        if (viaDialog) {
+            qunsetenv("ZELMORA_APP_PASSWORD");
+            answers.then([&](QWidget* modal) { typePassword(modal, password, password); });
+        } else {
+            qputenv("ZELMORA_APP_PASSWORD", password.toUtf8());
+        }
+        SeenBox created;
+        answers.then(created.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QVERIFY(applicationAccountLogsIn(password.toStdString()));
+        QVERIFY(!applicationAccountLogsIn(password.toStdString() + "x"));
+        QCOMPARE(restOfServer(), untouched);
+    }
+
+    void passwordWithNulIsRefusedBeforeAnythingIsSent()
+    {
+        qunsetenv("ZELMORA_APP_PASSWORD");
+        const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+        SeenBox error;
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) { typePassword(modal, withNul, withNul); })
+            .then(error.answer());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QVERIFY2(error.text.contains(QStringLiteral("NUL")), qPrintable(error.text));
+        QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora'"),
+                 std::string("0"));
+        QCOMPARE(progressTexts(*form), numbers(1, 8));
+    }
+
+    // The password shows nowhere: not in a box, a window title, the program's output or a file.
+    void passwordIsNeverShownPrintedOrWritten()
+    {
+        const QString secret = QStringLiteral("Zs3cret-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        qputenv("ZELMORA_APP_PASSWORD", secret.toUtf8());
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        QTemporaryFile output;
+        QVERIFY(output.open());
+        QStringList shown;
+        {
+            OutputCapture capture(output.handle());
+            ModalAnswers answers;
+            auto remember = [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                shown << box->windowTitle() << box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            };
+            answers.then(remember).then(remember);
+            QTest::mouseClick(form->Button1, Qt::LeftButton);  // succeeds
+            local_server::query("DROP TABLE zelmora.hanyad;"
+                                "CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
+            QTest::mouseClick(form->Button1, Qt::LeftButton);  // fails at the shares table
+            QCOMPARE(answers.pending(), 0u);
+        }
+        shown << form->windowTitle();
+        for (const QLabel* label : form->findChildren<QLabel*>())
+            shown << label->text();
+        QCOMPARE(shown.filter(secret), QStringList());
+        QVERIFY(shown.join(' ').contains(QStringLiteral("SQL Error: ")));
+
+        output.seek(0);
+        QVERIFY(!output.readAll().contains(secret.toUtf8()));
+        const QStringList written = filesWrittenSince(started, secret.toUtf8());
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
+    }
+
+private:
+    static void typePassword(QWidget* modal, const QString& first, const QString& second)
+    {
+        auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>("password")->setText(first);
+        dialog->findChild<QLineEdit*>("passwordAgain")->setText(second);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Accounts, databases and grants other than the registry's, and the test database's tables.
+    static std::string restOfServer()
+    {
+        std::string all;
+        for (const auto& row : local_server::query(
+                 "SELECT CONCAT(User, '@', Host) FROM mysql.user WHERE User <> 'zelmora'"
+                 " UNION ALL SELECT SCHEMA_NAME FROM information_schema.SCHEMATA"
+                 "   WHERE SCHEMA_NAME <> 'zelmora'"
+                 " UNION ALL SELECT CONCAT('test.', TABLE_NAME) FROM information_schema.TABLES"
+                 "   WHERE TABLE_SCHEMA = 'test'"
+                 " UNION ALL SELECT CONCAT(User, ' ', Db) FROM mysql.db WHERE User <> 'zelmora'"))
+            all += row.front() + "\n";
+        return all;
+    }
+
+    // Files under the places a program may write to, changed since then, that hold the text.
+    static QStringList filesWrittenSince(const QDateTime& since, const QByteArray& text)
+    {
+        QStringList found;
+        const QStringList roots = {QDir::currentPath(), QDir::homePath(), QDir::tempPath(),
+                                   QStringLiteral("/run/user")};
+        for (const QString& root : roots) {
+            QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo file(it.next());
+                if (file.lastModified() < since || file.size() > 64 * 1024 * 1024)
+                    continue;
+                QFile content(file.filePath());
+                if (content.open(QIODevice::ReadOnly) && content.readAll().contains(text))
+                    found << file.filePath();
+            }
+        }
+        return found;
+    }
+
+    // Sends the process's stdout and stderr into a file for the scope's lifetime.
+    class OutputCapture {
+    public:
+        explicit OutputCapture(int file)
+        {
+            std::fflush(nullptr);
+            savedOut_ = dup(STDOUT_FILENO);
+            savedErr_ = dup(STDERR_FILENO);
+            dup2(file, STDOUT_FILENO);
+            dup2(file, STDERR_FILENO);
+        }
+        ~OutputCapture()
+        {
+            std::fflush(nullptr);
+            dup2(savedOut_, STDOUT_FILENO);
+            dup2(savedErr_, STDERR_FILENO);
+            close(savedOut_);
+            close(savedErr_);
+        }
+        OutputCapture(const OutputCapture&) = delete;
+        OutputCapture& operator=(const OutputCapture&) = delete;
+
+    private:
+        int savedOut_ = -1;
+        int savedErr_ = -1;
+    };
 };
 
 QTEST_MAIN(MainWindowTest)
