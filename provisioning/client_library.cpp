@@ -47,14 +47,16 @@ bool ClientLibrary::resolveAll()
 
 std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::string>& fileNames)
 {
-    for (const auto& fileName : fileNames) {
+    for (const auto& name : fileNames) {
         auto library = std::make_shared<ClientLibrary>(LoadKey{});
-        library->handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Once loaded, the library stays for the rest of the process: its one-time set-up
+        // (mysql_server_init) is then done once, not again after every unload.
+        library->handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (library->handle_ == nullptr || !library->resolveAll())
             continue;
         if (library->serverInit(0, nullptr, nullptr) != 0)
             continue;
-        library->fileName_ = fileName;
+        library->fileName_ = name;
         return library;
     }
     throw Failure("No dynamic library from the list " + joined(fileNames) + " found");
