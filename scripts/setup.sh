@@ -8,7 +8,7 @@ packages=(
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libbenchmark-dev
     qt6-base-dev libgl-dev fonts-liberation
-    xvfb xauth
+    xvfb xauth dpkg-dev desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then
