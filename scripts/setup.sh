@@ -11,9 +11,7 @@ packages=(
     xvfb xauth dpkg-dev desktop-file-utils
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=ZELMORA_APP_PASSWORD,DISPLAY,XAUTHORITY,WAYLAND_DISPLAY "$0" "$@"
-fi
+[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"
 
 missing=()
 for package in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 # build, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"
 
 bash scripts/setup.sh
 
