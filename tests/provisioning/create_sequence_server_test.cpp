@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -32,6 +33,23 @@ Reports create(Connection& connection, const std::string& password = "app-secret
     runCreateSequence(connection, password,
                       [&](int k, const std::string& text) { reports.emplace_back(k, text); });
     return reports;
+}
+
+// Runs a create sequence that is meant to fail, recording its reports; afterReport(k) runs after
+// each report. Returns the failure, or nothing when the sequence completed.
+std::optional<Failure> createUntilFailure(Connection& connection, Reports& reports,
+                                          const std::function<void(int)>& afterReport = {})
+{
+    try {
+        runCreateSequence(connection, "app-secret", [&](int k, const std::string& text) {
+            reports.emplace_back(k, text);
+            if (afterReport)
+                afterReport(k);
+        });
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
 }
 
 std::vector<Row> tablesOfRegistry()
@@ -129,14 +147,10 @@ TEST_F(CreateSequenceOnServer, AStatementRejectedAtTheSharesTableStopsEverything
                         "CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
     ClientConnection connection;
     Reports reports;
-    try {
-        runCreateSequence(connection, "app-secret",
-                          [&](int k, const std::string& text) { reports.emplace_back(k, text); });
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.errorNumber(), 1050u);
-        EXPECT_STREQ(failure.what(), "SQL Error: Table 'hanyad' already exists");
-    }
+    const auto failure = createUntilFailure(connection, reports);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->errorNumber(), 1050u);
+    EXPECT_STREQ(failure->what(), "SQL Error: Table 'hanyad' already exists");
     EXPECT_EQ(reports, Reports(kAllReports.begin(), kAllReports.begin() + 3));
     EXPECT_EQ(local_server::query("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES"
                                   " WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"),
@@ -151,9 +165,7 @@ TEST_F(CreateSequenceOnServer, ServerStoppedAndStartedBetweenTwoOperations)
     {
         local_server::StoppedScope stopped;
         Reports reports;
-        EXPECT_THROW(runCreateSequence(connection, "app-secret",
-                                       [&](int k, const std::string& t) { reports.emplace_back(k, t); }),
-                     Failure);
+        EXPECT_TRUE(createUntilFailure(connection, reports));
         EXPECT_TRUE(reports.empty());
     }
     EXPECT_EQ(create(connection), kAllReports);
@@ -166,18 +178,14 @@ TEST_F(CreateSequenceOnServer, ServerDyingMidSequenceEndsItAndTheNextRunComplete
     } startAtEnd;
     ClientConnection connection;
     Reports reports;
-    try {
-        runCreateSequence(connection, "app-secret", [&](int k, const std::string& text) {
-            reports.emplace_back(k, text);
-            if (k == 4)
-                local_server::stop();
-        });
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.errorNumber() == 2006u || failure.errorNumber() == 2013u)
-            << failure.what();
-        EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: ")) << failure.what();
-    }
+    const auto failure = createUntilFailure(connection, reports, [](int k) {
+        if (k == 4)
+            local_server::stop();
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->errorNumber() == 2006u || failure->errorNumber() == 2013u)
+        << failure->what();
+    EXPECT_TRUE(std::string(failure->what()).starts_with("SQL Error: ")) << failure->what();
     EXPECT_EQ(reports, Reports(kAllReports.begin(), kAllReports.begin() + 4));
     EXPECT_FALSE(connection.isOpen());
 
@@ -190,14 +198,10 @@ TEST_F(CreateSequenceOnServer, UnderAnsiQuotesTheFirstDoubleQuotedStatementFails
     GlobalSqlMode mode("ANSI_QUOTES");
     ClientConnection connection;
     Reports reports;
-    try {
-        runCreateSequence(connection, "app-secret",
-                          [&](int k, const std::string& text) { reports.emplace_back(k, text); });
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.errorNumber().has_value());
-        EXPECT_TRUE(std::string(failure.what()).starts_with("SQL Error: ")) << failure.what();
-    }
+    const auto failure = createUntilFailure(connection, reports);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->errorNumber().has_value());
+    EXPECT_TRUE(std::string(failure->what()).starts_with("SQL Error: ")) << failure->what();
     EXPECT_TRUE(reports.empty());
     // Everything before the first table went through: the grant, the database.
     EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "zelmora");
