@@ -78,9 +78,13 @@ private slots:
         QVERIFY(image.pixelColor(8 + 424, 8 + 296) != QColor(0, 255, 0));
     }
 
-    void escapeDoesNothing()
+    void isAFixedDialogThatEscapeDoesNotClose()
     {
         TAboutBox1 splash;
+        QVERIFY(!(splash.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(splash.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(splash.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(splash.minimumSize(), splash.maximumSize());
         splash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splash));
         QTest::keyClick(&splash, Qt::Key_Escape);
