@@ -9,7 +9,11 @@
 #include <QTimer>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 namespace {
+
+const QColor kLime(0, 255, 0);
 
 // A lime panel with a lowered outer and a raised inner bevel.
 class BevelPanel : public QFrame {
@@ -20,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 255, 0));
+        painter.fillRect(rect(), kLime);
         qDrawShadePanel(&painter, rect(), palette(), true, 1);
         qDrawShadePanel(&painter, rect().adjusted(1, 1, -1, -1), palette(), false, 1);
     }
@@ -88,7 +92,7 @@ TAboutBox1::TAboutBox1(QWidget* parent)
                       {80, 96, 271, 16}, 13, Tint::WindowText);
     Label8->setAutoFillBackground(true);
     QPalette lime = Label8->palette();
-    lime.setColor(QPalette::Window, QColor(0, 255, 0));
+    lime.setColor(QPalette::Window, kLime);
     Label8->setPalette(lime);
     Label3 = addLabel(Panel1, "Label3", QStringLiteral("Készítette: ") + QString::fromUtf8(maker::kName), {80, 160, 251, 16}, 13,
                       Tint::Window);
