@@ -14,6 +14,8 @@
 #include <utility>
 
 using namespace provisioning;
+using local_server::applicationAccount;
+using local_server::restOfServer;
 using local_server::Row;
 
 namespace {
@@ -56,27 +58,6 @@ std::vector<Row> tablesOfRegistry()
 {
     return local_server::query("SELECT TABLE_NAME FROM information_schema.TABLES"
                                " WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME");
-}
-
-// Everything on the server that the create sequence must leave alone.
-std::vector<Row> restOfServer()
-{
-    return local_server::query(
-        "SELECT CONCAT('account ', User, '@', Host) FROM mysql.user WHERE User <> 'zelmora'"
-        " UNION ALL SELECT CONCAT('database ', SCHEMA_NAME) FROM information_schema.SCHEMATA"
-        "   WHERE SCHEMA_NAME <> 'zelmora'"
-        " UNION ALL SELECT CONCAT('table test.', TABLE_NAME) FROM information_schema.TABLES"
-        "   WHERE TABLE_SCHEMA = 'test'"
-        " UNION ALL SELECT CONCAT('grant ', User, ' ', Db) FROM mysql.db WHERE User <> 'zelmora'");
-}
-
-ConnectionSettings applicationAccount(const std::string& password, const std::string& database)
-{
-    ConnectionSettings settings = ConnectionSettings::builtIn();
-    settings.user = "zelmora";
-    settings.password = password;
-    settings.database = database;
-    return settings;
 }
 
 // Sets the server's global sql_mode, which new connections take, for the scope's lifetime.

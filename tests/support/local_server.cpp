@@ -83,6 +83,27 @@ std::string scalar(const std::string& sql)
 void stop() { runServerScript("stop"); }
 void start() { runServerScript("start"); }
 
+std::vector<Row> restOfServer()
+{
+    return query(
+        "SELECT CONCAT('account ', User, '@', Host) FROM mysql.user WHERE User <> 'zelmora'"
+        " UNION ALL SELECT CONCAT('database ', SCHEMA_NAME) FROM information_schema.SCHEMATA"
+        "   WHERE SCHEMA_NAME <> 'zelmora'"
+        " UNION ALL SELECT CONCAT('table test.', TABLE_NAME) FROM information_schema.TABLES"
+        "   WHERE TABLE_SCHEMA = 'test'"
+        " UNION ALL SELECT CONCAT('grant ', User, ' ', Db) FROM mysql.db WHERE User <> 'zelmora'");
+}
+
+provisioning::ConnectionSettings applicationAccount(const std::string& password,
+                                                    const std::string& database)
+{
+    provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
+    settings.user = "zelmora";
+    settings.password = password;
+    settings.database = database;
+    return settings;
+}
+
 void forgetRegistry()
 {
     query("DROP DATABASE IF EXISTS zelmora; DROP USER IF EXISTS 'zelmora'@'localhost'");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/connection_settings.h"
+
 #include <string>
 #include <vector>
 
@@ -27,5 +29,13 @@ public:
 
 // Drops the registry database and the application account.
 void forgetRegistry();
+
+// Everything on the server that the registry's operations must leave alone: other accounts,
+// other databases, their database-level grants, and the tables of `test`.
+std::vector<Row> restOfServer();
+
+// Settings that log in as the application account 'zelmora'@'localhost'.
+provisioning::ConnectionSettings applicationAccount(const std::string& password,
+                                                    const std::string& database);
 
 } // namespace local_server

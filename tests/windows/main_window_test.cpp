@@ -78,12 +78,8 @@ int registryTableCount()
 
 bool applicationAccountLogsIn(const std::string& password)
 {
-    provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
-    settings.user = "zelmora";
-    settings.password = password;
-    settings.database = "zelmora";
     try {
-        provisioning::ClientConnection(settings).open();
+        provisioning::ClientConnection(local_server::applicationAccount(password, "zelmora")).open();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -316,7 +312,7 @@ private slots:
     {
         QFETCH(QString, password);
         QFETCH(bool, viaDialog);
-        const std::string untouched = restOfServer();
+        const auto untouched = local_server::restOfServer();
         ModalAnswers answers;
         if (viaDialog) {
             qunsetenv("ZELMORA_APP_PASSWORD");
@@ -330,7 +326,7 @@ private slots:
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QVERIFY(applicationAccountLogsIn(password.toStdString()));
         QVERIFY(!applicationAccountLogsIn(password.toStdString() + "x"));
-        QCOMPARE(restOfServer(), untouched);
+        QVERIFY(local_server::restOfServer() == untouched);
     }
 
     void passwordWithNulIsRefusedBeforeAnythingIsSent()
@@ -395,21 +391,6 @@ private:
         dialog->findChild<QLineEdit*>("passwordAgain")->setText(second);
         QTest::keyClick(dialog, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
-    }
-
-    // Accounts, databases and grants other than the registry's, and the test database's tables.
-    static std::string restOfServer()
-    {
-        std::string all;
-        for (const auto& row : local_server::query(
-                 "SELECT CONCAT(User, '@', Host) FROM mysql.user WHERE User <> 'zelmora'"
-                 " UNION ALL SELECT SCHEMA_NAME FROM information_schema.SCHEMATA"
-                 "   WHERE SCHEMA_NAME <> 'zelmora'"
-                 " UNION ALL SELECT CONCAT('test.', TABLE_NAME) FROM information_schema.TABLES"
-                 "   WHERE TABLE_SCHEMA = 'test'"
-                 " UNION ALL SELECT CONCAT(User, ' ', Db) FROM mysql.db WHERE User <> 'zelmora'"))
-            all += row.front() + "\n";
-        return all;
     }
 
     // Files under the places a program may write to, changed since then, that hold the text.
