@@ -1,8 +1,7 @@
 #include "provisioning/client_library.h"
 
+#include "provisioning/client_library_platform.h"
 #include "provisioning/failure.h"
-
-#include <dlfcn.h>
 
 namespace provisioning {
 namespace {
@@ -10,7 +9,7 @@ namespace {
 template <typename Function>
 bool resolve(void* handle, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
+    function = reinterpret_cast<Function>(client_library_platform::symbol(handle, name));
     return function != nullptr;
 }
 
@@ -49,9 +48,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::
 {
     for (const auto& name : fileNames) {
         auto library = std::make_shared<ClientLibrary>(LoadKey{});
-        // Once loaded, the library stays for the rest of the process: its one-time set-up
-        // (mysql_server_init) is then done once, not again after every unload.
-        library->handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        library->handle_ = client_library_platform::open(name);
         if (library->handle_ == nullptr || !library->resolveAll())
             continue;
         if (library->serverInit(0, nullptr, nullptr) != 0)
@@ -65,7 +62,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::
 ClientLibrary::~ClientLibrary()
 {
     if (handle_ != nullptr)
-        dlclose(handle_);
+        client_library_platform::close(handle_);
 }
 
 } // namespace provisioning

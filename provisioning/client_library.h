@@ -8,7 +8,7 @@
 
 namespace provisioning {
 
-// The MySQL C client library, loaded with dlopen. Only mysql_init(NULL) and accessor functions
+// The MySQL C client library, loaded at run time (client_library_platform). Only mysql_init(NULL) and accessor functions
 // are used, since the MYSQL struct's layout differs between MariaDB's and Oracle's libraries.
 class ClientLibrary {
 public:

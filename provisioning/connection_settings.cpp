@@ -1,23 +1,12 @@
 #include "provisioning/connection_settings.h"
 
+#include "provisioning/client_library_platform.h"
+
 namespace provisioning {
 
 const std::vector<std::string>& defaultClientLibraryNames()
 {
-    static const std::vector<std::string> names = {
-        "libmariadb.so.3",
-        "libmysqlclient.so.24",
-        "libmysqlclient.so.21",
-        "libmysqlclient.so.20",
-        "libmysqlclient.so.18",
-        "libperconaserverclient.so.24",
-        "libperconaserverclient.so.21",
-        "libperconaserverclient.so.20",
-        "libmariadb.so",
-        "libmysqlclient.so",
-        "libperconaserverclient.so",
-    };
-    return names;
+    return client_library_platform::fileNames();
 }
 
 ConnectionSettings ConnectionSettings::builtIn()

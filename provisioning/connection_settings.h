@@ -7,7 +7,7 @@ namespace provisioning {
 
 // Where and how the connection logs in. The program always uses builtIn(); tests may use others.
 struct ConnectionSettings {
-    std::string host;      // empty: the local server on the client library's default socket
+    std::string host;      // empty: the local server, the client library's default way
     unsigned port = 3306;
     std::string user;      // empty: the client library's default for an unnamed user
     std::string password;  // empty: no password is sent
@@ -17,7 +17,7 @@ struct ConnectionSettings {
     static ConnectionSettings builtIn();
 };
 
-// MariaDB Connector/C first, then the MySQL and Percona client sonames, unversioned names last.
+// The platform's client library files: MariaDB Connector/C first, then MySQL's and others.
 const std::vector<std::string>& defaultClientLibraryNames();
 
 } // namespace provisioning

@@ -8,7 +8,8 @@ packages=(
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libbenchmark-dev
     qt6-base-dev libgl-dev fonts-liberation
-    xvfb xauth dpkg-dev desktop-file-utils
+    xvfb xauth xdotool dpkg-dev desktop-file-utils
+    lintian appstream pkexec polkitd dbus
 )
 
 [ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"

@@ -4,28 +4,47 @@ set -euo pipefail
 build=$1 driver=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools and the program leave in temporary and runtime folders stays in $work.
+export TMPDIR="$work" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 package=$(ls "$work"/out/zelmora-setup_*.deb)
 
-# Exactly the executable, the desktop entry and the icon (folders aside).
+# Exactly these files (folders aside).
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/zelmora-setup \
+expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/bin/zelmora-setup-launcher \
     ./usr/share/applications/zelmora-setup.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/zelmora-setup.svg | sort)
+    ./usr/share/icons/hicolor/scalable/apps/zelmora-setup.svg \
+    ./usr/share/polkit-1/actions/example.pelda-muhely.zelmora-setup.policy \
+    ./usr/share/metainfo/example.pelda_muhely.zelmora_setup.metainfo.xml \
+    ./usr/share/man/man1/zelmora-setup.1.gz ./usr/share/man/man1/zelmora-setup-launcher.1.gz \
+    ./usr/share/doc/zelmora-setup/copyright ./usr/share/doc/zelmora-setup/changelog.gz | sort)
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libmariadb3 fonts-liberation libqt6widgets6; do
+for needed in libmariadb3 fonts-liberation libqt6widgets6 pkexec; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$package" Package)" = zelmora-setup ] || fail "package name"
+[ "$(dpkg-deb -f "$package" Recommends)" = "default-mysql-server | virtual-mysql-server" ] \
+    || fail "Recommends: $(dpkg-deb -f "$package" Recommends)"
+
+# Debian's checker: no error and no warning (info and pedantic tags are listed, not fatal).
+lintian_output=$(lintian -EvIL +pedantic --no-tag-display-limit "$package" 2>&1) || true
+echo "$lintian_output"
+if grep -E '^[EW]: ' <<<"$lintian_output"; then fail "lintian reports errors or warnings"; fi
 
 dpkg-deb -x "$package" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/zelmora-setup.desktop"
-grep -q '^Exec=zelmora-setup$' "$work/root/usr/share/applications/zelmora-setup.desktop" \
+grep -q '^Exec=zelmora-setup-launcher$' "$work/root/usr/share/applications/zelmora-setup.desktop" \
     || fail "desktop entry's Exec"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.pelda_muhely.zelmora_setup.metainfo.xml"
+# Hardening that the checker does not see in a stripped binary.
+readelf -d "$work/root/usr/bin/zelmora-setup" | grep -q 'BIND_NOW' || fail "not linked with -z now"
+readelf -lW "$work/root/usr/bin/zelmora-setup" | grep -q 'GNU_RELRO' || fail "no RELRO"
+readelf -hW "$work/root/usr/bin/zelmora-setup" | grep -q 'DYN (Position-Independent' || fail "not PIE"
 
 # The unpacked program starts, shows its main window after the splash, and ends when the
 # window is closed.

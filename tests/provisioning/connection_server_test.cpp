@@ -35,25 +35,35 @@ TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
     struct Case {
         const char* name;
         std::function<void(ConnectionSettings&)> change;
-        const char* text;  // the failure's text begins with this
+        std::vector<std::string> texts;  // the failure's text, or its beginning where it ends in "("
     };
     const Case cases[] = {
         {"initial database missing", [](auto& s) { s.database = "zelmora_no_such_db"; },
-         "SQL Error: Unknown database 'zelmora_no_such_db'"},
+         {"SQL Error: Unknown database 'zelmora_no_such_db'"}},
+        // An unknown user is refused with the authentication plugin of an account the server
+        // picks by the name's hash over the existing accounts: with a unix_socket one (1698)
+        // the text has no "using password" part.
         {"login refused", [](auto& s) { s.user = "zelmora_nobody"; s.password = "x"; },
-         "SQL Error: Access denied for user 'zelmora_nobody'@'localhost' (using password: YES)"},
+         {"SQL Error: Access denied for user 'zelmora_nobody'@'localhost' (using password: YES)",
+          "SQL Error: Access denied for user 'zelmora_nobody'@'localhost'"}},
         {"nothing listening", [](auto& s) { s.host = "127.0.0.1"; s.port = 1; },
-         "SQL Error: Can't connect to server on '127.0.0.1' ("},
+         {"SQL Error: Can't connect to server on '127.0.0.1' ("}},
+    };
+    auto isOneOf = [](const std::string& text, const std::vector<std::string>& texts) {
+        for (const auto& expected : texts)
+            if (text == expected || (expected.ends_with('(') && text.starts_with(expected)))
+                return true;
+        return false;
     };
     for (const auto& c : cases) {
         ConnectionSettings settings = ConnectionSettings::builtIn();
         c.change(settings);
         ClientConnection connection(settings);
-        EXPECT_TRUE(failureText([&] { connection.open(); }).starts_with(c.text)) << c.name;
+        const std::string opening = failureText([&] { connection.open(); });
+        EXPECT_TRUE(isOneOf(opening, c.texts)) << c.name << ": " << opening;
         EXPECT_FALSE(connection.isOpen()) << c.name;
         // A later execute tries again and fails the same way.
-        EXPECT_TRUE(failureText([&] { connection.execute({"SELECT 1"}); }).starts_with(c.text))
-            << c.name;
+        EXPECT_EQ(failureText([&] { connection.execute({"SELECT 1"}); }), opening) << c.name;
     }
 }
 

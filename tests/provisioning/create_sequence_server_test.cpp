@@ -215,8 +215,11 @@ TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyInto
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 1044u);
     }
-    EXPECT_EQ(local_server::scalar("SHOW GRANTS FOR 'zelmora'@'localhost'").find("GRANT OPTION"),
-              std::string::npos);
+    const auto grants = local_server::query("SHOW GRANTS FOR 'zelmora'@'localhost'");
+    ASSERT_EQ(grants.size(), 2u);  // USAGE with the password, then the registry database
+    EXPECT_NE(grants[1][0].find("ON `zelmora`.*"), std::string::npos) << grants[1][0];
+    for (const auto& grant : grants)
+        EXPECT_EQ(grant[0].find("GRANT OPTION"), std::string::npos) << grant[0];
 }
 
 using NamedPassword = std::pair<const char*, std::string>;

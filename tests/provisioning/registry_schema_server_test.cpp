@@ -144,21 +144,28 @@ TEST_F(RegistryOnServer, TablesAreMyIsamLatin2HungarianWithTheirKeys)
 
 TEST_F(RegistryOnServer, SampleRowsReadBackWithTheirLatin2Letters)
 {
-    const std::vector<Row> counts = {{"berlo", "1", "1"}, {"dij", "0", "NULL"},
-                                     {"egyenleg", "0", "NULL"}, {"hanyad", "1", "1"},
-                                     {"kifiz", "1", "1"}, {"meghatalm", "0", "NULL"},
-                                     {"tulaj", "1", "1"}, {"hrsz", "1", "1"}};
-    for (const auto& expected : counts) {
-        const std::string& table = expected[0];
-        const std::string id = local_server::query("SHOW COLUMNS FROM zelmora." + table)[0][0];
-        EXPECT_EQ(local_server::query("SELECT '" + table + "', COUNT(*), MAX(" + id
-                                      + ") FROM zelmora." + table),
-                  std::vector<Row>{expected});
-    }
-    EXPECT_EQ(local_server::scalar("SELECT kDatum FROM zelmora.kifiz"), "2009-01-01");
-    EXPECT_EQ(local_server::scalar("SELECT bDij + 0 FROM zelmora.berlo"), "150");
+    // Every stored value of the one linked sample set, in the tables' column order, as the server
+    // converts it: quoted numbers into integers, "2009.01.01" into a date. Read through a utf8mb4 client, so a
+    // letter stored as the wrong latin2 byte reads back as another letter.
+    const std::vector<std::pair<std::string, Row>> rows = {
+        {"berlo", {"1", "DAZA Zuduvudaderozo", "6947", "Nyárkapu", "Fö u.100.", "12345678-1-12",
+                   "150", "0", ""}},
+        {"hanyad", {"1", "40000", "1", "20000", "30000", "határozat", "1", "1", "jogcim",
+                    "jogállás", "0.0000", "0.00", "1", ""}},
+        {"kifiz", {"1", "10000", "1", "0", "2009-01-01", "0", "90000000", ""}},
+        {"tulaj", {"1", "30000", "1", "Da Veru", "Reda Varur", "1900", "6947", "Nyárkapu",
+                   "Fö u. 101.", "", ""}},
+        {"hrsz", {"1", "20000", "1", "1234", "szántó", "1", "Nyárkapu", "külterület", "0.0000",
+                  "0.00", "1", ""}},
+    };
+    for (const auto& [table, row] : rows)
+        EXPECT_EQ(local_server::query("SELECT * FROM zelmora." + table), std::vector<Row>{row})
+            << table;
+    for (const char* empty : {"dij", "egyenleg", "meghatalm"})
+        EXPECT_EQ(local_server::scalar(std::string("SELECT COUNT(*) FROM zelmora.") + empty), "0")
+            << empty;
 
-    // The stored bytes: á E1, é E9, ó F3, ö F6, ü FC in ISO-8859-2.
+    // The stored bytes of every accented value: á E1, ó F3, ö F6, ü FC in ISO-8859-2.
     const struct {
         const char* column;
         const char* table;
@@ -166,11 +173,13 @@ TEST_F(RegistryOnServer, SampleRowsReadBackWithTheirLatin2Letters)
     } letters[] = {
         {"bHelyseg", "berlo", "4E79E1726B617075"},           // Nyárkapu
         {"bUtca", "berlo", "46F620752E3130302E"},            // Fö u.100.
-        {"hBhat", "hanyad", "686174E1726F7A6174"},             // határozat
+        {"hBhat", "hanyad", "686174E1726F7A6174"},           // határozat
         {"hJogallas", "hanyad", "6A6F67E16C6CE173"},         // jogállás
-        {"tMuvag", "hrsz", "737AE16E74F3"},                  // szántó
-        {"tFekves", "hrsz", "6BFC6C746572FC6C6574"},         // külterület
+        {"jHelyseg", "tulaj", "4E79E1726B617075"},           // Nyárkapu
         {"jUtca", "tulaj", "46F620752E203130312E"},          // Fö u. 101.
+        {"tMuvag", "hrsz", "737AE16E74F3"},                  // szántó
+        {"tTelepules", "hrsz", "4E79E1726B617075"},          // Nyárkapu
+        {"tFekves", "hrsz", "6BFC6C746572FC6C6574"},         // külterület
     };
     for (const auto& letter : letters)
         EXPECT_EQ(local_server::scalar(std::string("SELECT HEX(") + letter.column
