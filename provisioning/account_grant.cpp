@@ -25,7 +25,7 @@ int readNumber(std::string_view& text)
 
 std::string quoted(std::string_view escapedPassword)
 {
-    return "'" + std::string(escapedPassword) + "'";
+    return std::string("'").append(escapedPassword).append("'");
 }
 
 } // namespace

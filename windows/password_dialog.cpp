@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
 namespace windows {
 
 PasswordDialog::PasswordDialog(QWidget* parent)
@@ -67,9 +65,11 @@ void PasswordDialog::accept()
 
 std::optional<std::string> applicationPassword(QWidget* parent)
 {
-    if (const char* fromEnvironment = std::getenv("ZELMORA_APP_PASSWORD");
-        fromEnvironment != nullptr && *fromEnvironment != '\0')
-        return std::string(fromEnvironment);
+    // Read as text the platform's way (UTF-16 on Windows, where getenv would give the ANSI
+    // code page's bytes) and sent as UTF-8 like a typed password.
+    if (const QString fromEnvironment = qEnvironmentVariable("ZELMORA_APP_PASSWORD");
+        !fromEnvironment.isEmpty())
+        return fromEnvironment.toStdString();
     PasswordDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -34,7 +34,7 @@ public:
     std::string escapeString(std::string_view text) override
     {
         events.push_back("escape");
-        return "<" + std::string(text) + ">";
+        return std::string("<").append(text).append(">");
     }
 
     ReportFunction reporter()

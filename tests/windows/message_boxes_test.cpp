@@ -41,6 +41,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("linux executable") << "/usr/bin/zelmora-setup" << "zelmora-setup";
         QTest::newRow("windows name") << "C:/Programs/ZELMORA.EXE" << "Zelmora";
+        QTest::newRow("windows executable") << "C:/Program Files/Zelmora/zelmora-setup.exe" << "zelmora-setup";
         QTest::newRow("first letter keeps case") << "zELMORA.exe" << "zelmora";
         QTest::newRow("cut at first full stop") << "/opt/Zel.mora.bin" << "Zel";
         QTest::newRow("accented letters") << "/x/ÁRVÍZ.exe" << "Árvíz";
@@ -124,6 +125,9 @@ private slots:
             QVERIFY(!box->text().contains(QLatin1Char('\r')));
             QCOMPARE(box->text().split(QLatin1Char('\n')).first(),
                      QStringLiteral("Hiba. A MySQL adatbáziskezelöt nem találja."));
+            // Keys reach the active window; Wine without a window manager may not activate it.
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
             QTest::keyClick(box, Qt::Key_Escape);  // does nothing
             QVERIFY(box->isVisible());
             QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

@@ -1,0 +1,94 @@
+// Start-up on Windows with no client library beside the program or on the search path: the
+// connection-failure message after the splash; closed with its close box, the main window comes
+// up in its layout and both buttons show the exact list of library files tried.
+#include "main_window_layout.h"
+#include "modal_answers.h"
+#include "windows/main_window.h"
+#include "windows/program_title.h"
+#include "windows/splash_window.h"
+#include "windows/startup.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    QString text;
+};
+
+ModalAnswers::Answer recordAndPressEnter(SeenBox& seen)
+{
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        seen = {box->icon(), box->windowTitle(), box->text()};
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+} // namespace
+
+class StartupWithoutClientLibraryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("ZELMORA_APP_PASSWORD", "startup-test"); }
+
+    void failureMessageThenTheMainWindowWithTheLibraryList()
+    {
+        SeenBox confirmation, afterCreate, afterRemove;
+        ModalAnswers answers;
+        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<TAboutBox1*>(splash)); })
+            .then([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                confirmation = {box->icon(), box->windowTitle(), box->text()};
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->buttons().first()->text(), QStringLiteral("&Yes"));
+                box->close();  // the close box: no Yes, the program goes on
+            })
+            .then(recordAndPressEnter(afterCreate))
+            .then(recordAndPressEnter(afterRemove));
+
+        bool layoutChecked = false;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            auto* form = topLevel<TForm1>(QStringLiteral("Form1"));
+            if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget())
+                return;
+            driver.stop();
+            verifyMainWindowLayout(*form);
+            layoutChecked = !QTest::currentTestFailed();
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QTest::mouseClick(form->Button3, Qt::LeftButton);
+            form->close();
+        });
+        driver.start();
+        QCOMPARE(windows::runProgram(), 0);
+
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY(answers.unexpected().isEmpty());
+        QCOMPARE(confirmation.icon, QMessageBox::Question);
+        QCOMPARE(confirmation.caption, QStringLiteral("Confirm"));
+        QCOMPARE(confirmation.text, QString(kConnectionFailureMessage).replace('\r', '\n'));
+        QVERIFY(layoutChecked);
+
+        const QString libraryText = QStringLiteral(
+            "No dynamic library from the list libmariadb.dll, libmysql.dll, libmysql41.dll found.");
+        for (const SeenBox& error : {afterCreate, afterRemove}) {
+            QCOMPARE(error.icon, QMessageBox::Critical);
+            QCOMPARE(error.caption, windows::programTitle());
+            QCOMPARE(error.text, libraryText);
+        }
+    }
+};
+
+QTEST_MAIN(StartupWithoutClientLibraryTest)
+#include "startup_without_client_library_test.moc"

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# end_to_end_test.sh <zelmora-setup-windows-x64.zip>
+# The unzipped Windows program under Wine, started as an ordinary Unix user whose name has a
+# password-less account on the local server (what the empty user name becomes under Wine; the
+# connection goes over TCP to 127.0.0.1:3306):
+#   - "Létrehoz" builds the same tables and rows as the Linux build, and the account zelmora
+#     then logs in with the password given;
+#   - "Adatbásis törlése" drops the registry database;
+#   - without libmariadb.dll in the folder, the "Confirm" box comes after the splash, and Yes
+#     ends the program with status 0.
+# Environment: DISPLAY (an X server that the user may use), ZELMORA_REFERENCE_TOOL (the Linux
+# build's create_sequence_tool). The Unix user, its server account and the work folder are
+# removed again, and every process started here is ended.
+set -euo pipefail
+zip=$(realpath "$1")
+: "${DISPLAY:?DISPLAY must name an X server}"
+: "${ZELMORA_REFERENCE_TOOL:?ZELMORA_REFERENCE_TOOL must name the Linux create_sequence_tool}"
+[ "$(id -u)" -eq 0 ] || { echo "windows_end_to_end: needs root" >&2; exit 1; }
+
+user=zelmora-wine
+password='Wine-jelszó 1'
+fail() { echo "FAIL: $*" >&2; exit 1; }
+sql() { mariadb --batch --skip-column-names -e "$1"; }
+
+work=$(mktemp -d /tmp/zelmora-wine.XXXXXX)
+chmod 0755 "$work"
+created_user=no
+cleanup() {
+    if id "$user" >/dev/null 2>&1; then
+        as_user wineserver -k >/dev/null 2>&1 || true
+        as_user wineserver -w >/dev/null 2>&1 || true
+    fi
+    sql "DROP USER IF EXISTS '$user'@'localhost'" || true
+    [ "$created_user" = no ] || userdel "$user" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if ! id "$user" >/dev/null 2>&1; then
+    useradd --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
+    created_user=yes
+fi
+install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix"
+sql "CREATE OR REPLACE USER '$user'@'localhost';
+     GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost' WITH GRANT OPTION"
+
+as_user() {
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
+        env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+        WINEPREFIX="$work/prefix" WINEDEBUG=-all \
+        ZELMORA_APP_PASSWORD="$password" "$@"
+}
+
+wait_for() {  # wait_for <seconds> <command...>
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.3
+    done
+}
+
+window() { xdotool search --onlyvisible --name "$1" | head -n1; }
+# Wine gives X the caption in the locale's characters ("Pelda Muhely" in the C locale).
+main_window='^ {26}P.+lda M.+hely$'
+
+# Presses Enter in the program's plain box, captioned with its title.
+answer_plain_box() {
+    wait_for 60 window '^zelmora-setup$' || fail "no box after $1"
+    local box; box=$(window '^zelmora-setup$')
+    xdotool windowfocus --sync "$box" key Return
+    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^zelmora-setup$'" || fail "box stays after $1"
+}
+
+# click <window> <x> <y>: a point of the main window's client area (442 x 266), inside the
+# frame and caption that Wine draws itself when no window manager does.
+click() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local border=$(( (WIDTH - 442) / 2 ))
+    local top=$(( HEIGHT - 266 - border ))
+    xdotool mousemove --window "$1" $((border + $2)) $((top + $3)) click 1
+}
+
+registry() {  # the registry's tables and rows, and the account's grants
+    mariadb-dump --skip-comments --skip-dump-date --compact zelmora
+    sql "SHOW GRANTS FOR 'zelmora'@'localhost'"
+}
+
+# The reference: the same sequence run by the Linux build.
+sql "DROP DATABASE IF EXISTS zelmora"
+ZELMORA_APP_PASSWORD="$password" "$ZELMORA_REFERENCE_TOOL" create-once
+registry >"$work/linux.sql"
+sql "DROP DATABASE zelmora"
+
+unzip -q "$zip" -d "$work"
+app="$work/zelmora-setup-windows-x64"
+[ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "zip lacks the program or its library"
+chmod -R a+rX "$work"
+cp "$(dirname "$0")/../../scripts/windows/wine-prefix.sh" "$work/"
+as_user bash "$work/wine-prefix.sh"
+
+# Create, then remove.
+as_user wine "$app/zelmora-setup.exe" &
+program=$!
+wait_for 60 window "$main_window" || fail "main window did not appear"
+main=$(window "$main_window")
+[ -z "$(window '^Confirm$')" ] || fail "the program could not log in"
+click "$main" 109 84   # "Létrehoz"
+answer_plain_box "Létrehoz"
+registry >"$work/windows.sql"
+diff -u "$work/linux.sql" "$work/windows.sql" || fail "the Windows build made another registry"
+[ "$(mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora --batch --skip-column-names \
+      -e 'SELECT bNev FROM berlo')" = "DAZA Zuduvudaderozo" ] || fail "zelmora cannot log in"
+echo "created: same registry as the Linux build; zelmora logs in"
+
+click "$main" 321 84   # "Adatbásis törlése"
+answer_plain_box "Adatbásis törlése"
+[ -z "$(sql "SHOW DATABASES LIKE 'zelmora'")" ] || fail "the registry database is still there"
+echo "removed: the registry database is gone"
+as_user wineserver -k
+wait "$program" 2>/dev/null || true
+
+# Without the client library.
+rm "$app/libmariadb.dll"
+as_user wine "$app/zelmora-setup.exe" &
+program=$!
+wait_for 60 window '^Confirm$' || fail "no Confirm box without the client library"
+xdotool windowfocus --sync "$(window '^Confirm$')" key y
+status=0
+wait "$program" || status=$?
+[ "$status" -eq 0 ] || fail "Yes ended the program with status $status"
+echo "no client library: Confirm box, Yes ends the program"
