@@ -13,7 +13,8 @@ ctest --test-dir build --output-on-failure
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON
 cmake --build build-sanitize -j "$(nproc)"
-# Static analysis does not depend on the build, and the package test preloads a driver into the
-# packaged program, which the sanitizer runtime refuses: both run once, above.
+# Static analysis does not depend on the build, the package test preloads a driver into the
+# packaged program, which the sanitizer runtime refuses, and the desktop-launch test installs the
+# package: they run once, above.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --exclude-regex '^(static_analysis|debian_package)$'
+    ctest --test-dir build-sanitize --output-on-failure --exclude-regex '^(static_analysis|debian_package|desktop_launch)$'

@@ -21,7 +21,17 @@ created_socket_folder=no
 [ -e /tmp/.X11-unix ] || created_socket_folder=yes
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -ac >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; [ "$created_socket_folder" = no ] || rmdir /tmp/.X11-unix 2>/dev/null || true' EXIT
+# Wine's server folders and other temporary files stay in a folder of this run's own.
+TMPDIR=$(mktemp -d /tmp/zelmora-windows-tests.XXXXXX)
+export TMPDIR
+finish() {
+    WINEPREFIX="$PWD/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    [ "$created_socket_folder" = no ] || rmdir /tmp/.X11-unix 2>/dev/null || true
+    rm -rf "$TMPDIR"
+}
+trap finish EXIT
 export DISPLAY=":$display"
 for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done
 

@@ -44,13 +44,7 @@ start() {  # start <command...>: in the background, remembered for the clean-up
     pids+=($!)
 }
 
-wait_for() {  # wait_for <seconds> <command...>
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
+source "$(dirname "$0")/../support/wait_for.sh"
 
 remember_if_new() { [ -e "$1" ] || created+=("$1"); }
 remember_if_new_folder() { [ -e "$1" ] || empty_folders+=("$1"); }
@@ -108,6 +102,7 @@ launcher=$!
 pids+=("$launcher")
 wait_for 20 pgrep -x zelmora-setup || fail "no program process: $(cat "$work/launch.log")"
 program=$(pgrep -x zelmora-setup | head -n1)
+pids+=("$program")
 uids=$(awk '/^Uid:/ {print $2, $3, $4, $5}' "/proc/$program/status")
 [ "$uids" = "0 0 0 0" ] || fail "program runs with uids $uids"
 parent=$(ps -o ppid= -p "$program" | tr -d ' ')

@@ -31,7 +31,10 @@ cleanup() {
         as_user wineserver -w >/dev/null 2>&1 || true
     fi
     sql "DROP USER IF EXISTS '$user'@'localhost'" || true
-    [ "$created_user" = no ] || userdel "$user" >/dev/null 2>&1 || true
+    if [ "$created_user" = yes ]; then
+        find /tmp /var/tmp /dev/shm -maxdepth 1 -user "$user" -exec rm -rf {} + 2>/dev/null || true
+        userdel "$user" >/dev/null 2>&1 || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,24 +43,19 @@ if ! id "$user" >/dev/null 2>&1; then
     useradd --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
     created_user=yes
 fi
-install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix"
+install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix" "$work/tmp"
 sql "CREATE OR REPLACE USER '$user'@'localhost';
      GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost' WITH GRANT OPTION"
 
 as_user() {
     setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
-        env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+        env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        TMPDIR="$work/tmp" DISPLAY="$DISPLAY" \
         WINEPREFIX="$work/prefix" WINEDEBUG=-all \
         ZELMORA_APP_PASSWORD="$password" "$@"
 }
 
-wait_for() {  # wait_for <seconds> <command...>
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.3
-    done
-}
+source "$(dirname "$0")/../support/wait_for.sh"
 
 window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 # Wine gives X the caption in the locale's characters ("Pelda Muhely" in the C locale).
