@@ -3,7 +3,8 @@
 # The installed package started from its menu entry by an unprivileged account (nobody):
 #   - with polkit granting the action, the program runs as root and its main window comes up
 #     without the connection-failure box, so the login as root worked;
-#   - with polkit refusing it, the launcher returns pkexec's 127 and no program starts.
+#   - with polkit refusing it, the launcher returns pkexec's 127 and no program starts;
+#   - run by root, the launcher starts the program itself, with no polkit to ask.
 # The system bus and polkitd are this test's own, in a private mount namespace: /run/dbus and
 # /etc/polkit-1/rules.d are tmpfs there, so nothing of them stays behind. The package is removed
 # again when it was not installed before, and every process started here is ended by PID.
@@ -107,7 +108,8 @@ uids=$(awk '/^Uid:/ {print $2, $3, $4, $5}' "/proc/$program/status")
 [ "$uids" = "0 0 0 0" ] || fail "program runs with uids $uids"
 parent=$(ps -o ppid= -p "$program" | tr -d ' ')
 grep -q zelmora-setup-launcher "/proc/$parent/cmdline" || fail "program's parent is not the launcher"
-wait_for 30 xdotool search --onlyvisible --name 'Példa Műhely$' || fail "main window did not appear"
+main_window='^ {26}P.+lda M.+hely$'  # the main window's caption, in any locale's letters
+wait_for 30 xdotool search --onlyvisible --name "$main_window" || fail "main window did not appear"
 if xdotool search --name '^Confirm$' >/dev/null 2>&1; then fail "the login as root failed"; fi
 echo "granted: program $program runs as root, main window shown"
 kill "$program"
@@ -121,3 +123,17 @@ launch_as_account || status=$?
 grep -q 'Not authorized' "$work/launch.log" || fail "pkexec said: $(cat "$work/launch.log")"
 if pgrep -x zelmora-setup >/dev/null; then fail "a program process runs after a refusal"; fi
 echo "refused: launcher returned 127, no program"
+
+# Root: no pkexec, so it works with polkitd gone.
+kill "$polkitd_pid"
+wait "$polkitd_pid" 2>/dev/null || true
+sh -c "$exec_line" >"$work/launch.log" 2>&1 &
+launcher=$!
+pids+=("$launcher")
+wait_for 30 xdotool search --onlyvisible --name "$main_window" \
+    || fail "root's launch showed no main window: $(cat "$work/launch.log")"
+program=$(pgrep -x zelmora-setup | head -n1)
+pids+=("$program")
+kill "$program"
+wait "$launcher" 2>/dev/null || true
+echo "root: the launcher started the program directly"
