@@ -32,7 +32,7 @@ done
     || fail "Recommends: $(dpkg-deb -f "$package" Recommends)"
 
 # Debian's checker: no error and no warning (info and pedantic tags are listed, not fatal).
-lintian_output=$(lintian -EvIL +pedantic --no-tag-display-limit "$package" 2>&1) || true
+lintian_output=$(lintian -EvIL +pedantic --tag-display-limit 0 "$package" 2>&1) || true
 echo "$lintian_output"
 if grep -E '^[EW]: ' <<<"$lintian_output"; then fail "lintian reports errors or warnings"; fi
 
