@@ -1,13 +1,14 @@
 #include "provisioning/client_library_platform.h"
+#include "provisioning/connection_settings.h"
 
 #include <dlfcn.h>
 
-namespace provisioning::client_library_platform {
+namespace provisioning {
 
 // MariaDB Connector/C first (Debian's client library, speaking to both servers), then the
 // sonames of MySQL 8.x/5.7/5.6 and Percona; the unversioned names, which only -dev packages
 // install, last.
-const std::vector<std::string>& fileNames()
+const std::vector<std::string>& defaultClientLibraryNames()
 {
     static const std::vector<std::string> names = {
         "libmariadb.so.3",
@@ -24,6 +25,10 @@ const std::vector<std::string>& fileNames()
     };
     return names;
 }
+
+} // namespace provisioning
+
+namespace provisioning::client_library_platform {
 
 // The library search of the dynamic linker; the library stays mapped after dlclose, so its
 // one-time set-up (mysql_server_init) is done once per process, not after every unload.

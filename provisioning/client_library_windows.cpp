@@ -1,4 +1,5 @@
 #include "provisioning/client_library_platform.h"
+#include "provisioning/connection_settings.h"
 
 #include <windows.h>
 
@@ -67,9 +68,13 @@ HMODULE loadFromPath(const std::wstring& name)
 
 } // namespace
 
+} // namespace provisioning::client_library_platform
+
+namespace provisioning {
+
 // Connector/C shipped beside the program first, then Oracle's client, then the name older
 // set-ups used.
-const std::vector<std::string>& fileNames()
+const std::vector<std::string>& defaultClientLibraryNames()
 {
     static const std::vector<std::string> names = {
         "libmariadb.dll",
@@ -78,6 +83,10 @@ const std::vector<std::string>& fileNames()
     };
     return names;
 }
+
+} // namespace provisioning
+
+namespace provisioning::client_library_platform {
 
 // The program's own folder and the system folders first, then the absolute folders of PATH;
 // never the current folder. The library is pinned: its one-time set-up is done once per process.

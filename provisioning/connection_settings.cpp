@@ -1,13 +1,6 @@
 #include "provisioning/connection_settings.h"
 
-#include "provisioning/client_library_platform.h"
-
 namespace provisioning {
-
-const std::vector<std::string>& defaultClientLibraryNames()
-{
-    return client_library_platform::fileNames();
-}
 
 ConnectionSettings ConnectionSettings::builtIn()
 {

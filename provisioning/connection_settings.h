@@ -17,7 +17,7 @@ struct ConnectionSettings {
     static ConnectionSettings builtIn();
 };
 
-// The platform's client library files: MariaDB Connector/C first, then MySQL's and others.
+// The platform's client library files, in the order tried (client_library_<platform>.cpp).
 const std::vector<std::string>& defaultClientLibraryNames();
 
 } // namespace provisioning

@@ -52,25 +52,6 @@ QStringList numbers(int from, int to)
     return texts;
 }
 
-// Answers a message box: records its icon, caption and text, then presses Enter.
-struct SeenBox {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString caption;
-    QString text;
-
-    ModalAnswers::Answer answer()
-    {
-        return [this](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY2(box, qPrintable(modal->objectName()));
-            icon = box->icon();
-            caption = box->windowTitle();
-            text = box->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        };
-    }
-};
-
 int registryTableCount()
 {
     return std::stoi(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"

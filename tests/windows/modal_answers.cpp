@@ -38,3 +38,15 @@ void ModalAnswers::poll()
     if (QTest::currentTestFailed() && answered && answered->isVisible())
         answered->close();
 }
+
+ModalAnswers::Answer SeenBox::answer()
+{
+    return [this](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY2(box, qPrintable(modal->objectName()));
+        icon = box->icon();
+        caption = box->windowTitle();
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -32,6 +33,15 @@ private:
     std::deque<Answer> answers_;
     QPointer<QWidget> lastAnswered_;
     QStringList unexpected_;
+};
+
+// Answers a message box: records its icon, caption and text, then presses Enter.
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    QString text;
+
+    ModalAnswers::Answer answer();
 };
 
 // The one top-level widget of type T with the given object name, or nullptr.

@@ -14,26 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-struct SeenBox {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString caption;
-    QString text;
-};
-
-ModalAnswers::Answer recordAndPressEnter(SeenBox& seen)
-{
-    return [&seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        QVERIFY(box);
-        seen = {box->icon(), box->windowTitle(), box->text()};
-        QTest::keyClick(box, Qt::Key_Return);
-    };
-}
-
-} // namespace
-
 class StartupWithoutClientLibraryTest : public QObject {
     Q_OBJECT
 
@@ -42,19 +22,23 @@ private slots:
 
     void failureMessageThenTheMainWindowWithTheLibraryList()
     {
-        SeenBox confirmation, afterCreate, afterRemove;
+        QMessageBox::Icon confirmationIcon = QMessageBox::NoIcon;
+        QString confirmationCaption, confirmationText;
+        SeenBox afterCreate, afterRemove;
         ModalAnswers answers;
         answers.then([](QWidget* splash) { QVERIFY(qobject_cast<TAboutBox1*>(splash)); })
             .then([&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
-                confirmation = {box->icon(), box->windowTitle(), box->text()};
+                confirmationIcon = box->icon();
+                confirmationCaption = box->windowTitle();
+                confirmationText = box->text();
                 QCOMPARE(box->buttons().size(), 1);
                 QCOMPARE(box->buttons().first()->text(), QStringLiteral("&Yes"));
                 box->close();  // the close box: no Yes, the program goes on
             })
-            .then(recordAndPressEnter(afterCreate))
-            .then(recordAndPressEnter(afterRemove));
+            .then(afterCreate.answer())
+            .then(afterRemove.answer());
 
         bool layoutChecked = false;
         QTimer driver;
@@ -75,9 +59,9 @@ private slots:
 
         QCOMPARE(answers.pending(), 0u);
         QVERIFY(answers.unexpected().isEmpty());
-        QCOMPARE(confirmation.icon, QMessageBox::Question);
-        QCOMPARE(confirmation.caption, QStringLiteral("Confirm"));
-        QCOMPARE(confirmation.text, QString(kConnectionFailureMessage).replace('\r', '\n'));
+        QCOMPARE(confirmationIcon, QMessageBox::Question);
+        QCOMPARE(confirmationCaption, QStringLiteral("Confirm"));
+        QCOMPARE(confirmationText, QString(kConnectionFailureMessage).replace('\r', '\n'));
         QVERIFY(layoutChecked);
 
         const QString libraryText = QStringLiteral(
