@@ -1,9 +1,9 @@
-#include "windows/startup.h"
+#include "gui/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    return windows::runProgram();
+    return gui::runProgram();
 }

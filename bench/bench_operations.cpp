@@ -9,7 +9,6 @@
 namespace {
 
 void ignoreReport(int, const std::string&) {}
-void ignoreClear(int) {}
 
 void BM_OpenConnection(benchmark::State& state)
 {
@@ -37,7 +36,7 @@ void BM_DatabaseRemoval(benchmark::State& state)
         state.PauseTiming();
         provisioning::runCreateSequence(connection, "bench-password", ignoreReport);
         state.ResumeTiming();
-        provisioning::runDatabaseRemoval(connection, ignoreClear);
+        provisioning::runDatabaseRemoval(connection);
     }
 }
 BENCHMARK(BM_DatabaseRemoval)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,9 @@
 
 namespace provisioning {
 
-void runDatabaseRemoval(Connection& connection, const ClearFunction& clear)
+void runDatabaseRemoval(Connection& connection)
 {
     connection.execute({"drop database /*!32312 IF  EXISTS*/ `zelmora`"});
-    for (int k = 1; k <= 8; ++k)
-        clear(k);
 }
 
 } // namespace provisioning

@@ -106,16 +106,12 @@ TEST_F(CreateSequenceOnServer, ReportsEightTablesOnceEachAndRepeatsToTheSameStat
 TEST_F(CreateSequenceOnServer, RemovalDropsEverythingAndCreateRebuildsFromNothing)
 {
     ClientConnection connection;
-    std::vector<int> cleared;
     // Without a registry database the removal still succeeds.
-    runDatabaseRemoval(connection, [&](int k) { cleared.push_back(k); });
-    EXPECT_EQ(cleared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_NO_THROW(runDatabaseRemoval(connection));
 
     create(connection);
     local_server::query("CREATE TABLE zelmora.notes (n int)");
-    cleared.clear();
-    runDatabaseRemoval(connection, [&](int k) { cleared.push_back(k); });
-    EXPECT_EQ(cleared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    runDatabaseRemoval(connection);
     EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "");
 
     EXPECT_EQ(create(connection), kAllReports);

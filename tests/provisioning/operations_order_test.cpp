@@ -147,21 +147,19 @@ TEST(CreateSequence, RefusesAnEmptyOrNulPasswordBeforeTouchingTheServer)
     }
 }
 
-TEST(DatabaseRemoval, DropsTheDatabaseThenClearsOneToEight)
+TEST(DatabaseRemoval, SendsTheOneDropStatement)
 {
     RecordingConnection connection;
-    runDatabaseRemoval(connection, [&](int k) { connection.events.push_back(std::to_string(k)); });
+    runDatabaseRemoval(connection);
     const std::vector<std::string> expected = {
-        line("drop database /*!32312 IF  EXISTS*/ `zelmora`"), "1", "2", "3", "4", "5", "6",
-        "7", "8"};
+        line("drop database /*!32312 IF  EXISTS*/ `zelmora`")};
     EXPECT_EQ(connection.events, expected);
 }
 
-TEST(DatabaseRemoval, ClearsNothingWhenTheDropFails)
+TEST(DatabaseRemoval, RaisesTheConnectionsFailure)
 {
     RecordingConnection connection;
     connection.failAtExecute = 0;
-    EXPECT_THROW(runDatabaseRemoval(connection, [&](int) { connection.events.push_back("clear"); }),
-                 Failure);
+    EXPECT_THROW(runDatabaseRemoval(connection), Failure);
     EXPECT_TRUE(connection.events.empty());
 }

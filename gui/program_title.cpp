@@ -1,9 +1,9 @@
-#include "windows/program_title.h"
+#include "gui/program_title.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace windows {
+namespace gui {
 
 QString programTitleFromPath(const QString& executablePath)
 {
@@ -19,4 +19,4 @@ QString programTitle()
     return programTitleFromPath(QCoreApplication::applicationFilePath());
 }
 
-} // namespace windows
+} // namespace gui

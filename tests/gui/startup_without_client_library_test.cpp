@@ -3,10 +3,10 @@
 // up in its layout and both buttons show the exact list of library files tried.
 #include "main_window_layout.h"
 #include "modal_answers.h"
-#include "windows/main_window.h"
-#include "windows/program_title.h"
-#include "windows/splash_window.h"
-#include "windows/startup.h"
+#include "gui/main_window.h"
+#include "gui/program_title.h"
+#include "gui/splash_window.h"
+#include "gui/startup.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -26,7 +26,7 @@ private slots:
         QString confirmationCaption, confirmationText;
         SeenBox afterCreate, afterRemove;
         ModalAnswers answers;
-        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<TAboutBox1*>(splash)); })
+        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<gui::SplashWindow*>(splash)); })
             .then([&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
@@ -44,31 +44,31 @@ private slots:
         QTimer driver;
         driver.setInterval(20);
         connect(&driver, &QTimer::timeout, this, [&] {
-            auto* form = topLevel<TForm1>(QStringLiteral("Form1"));
+            auto* form = topLevel<gui::MainWindow>(QStringLiteral("Form1"));
             if (form == nullptr || !form->isVisible() || QApplication::activeModalWidget())
                 return;
             driver.stop();
             verifyMainWindowLayout(*form);
             layoutChecked = !QTest::currentTestFailed();
-            QTest::mouseClick(form->Button1, Qt::LeftButton);
-            QTest::mouseClick(form->Button3, Qt::LeftButton);
+            QTest::mouseClick(form->createButton, Qt::LeftButton);
+            QTest::mouseClick(form->removeButton, Qt::LeftButton);
             form->close();
         });
         driver.start();
-        QCOMPARE(windows::runProgram(), 0);
+        QCOMPARE(gui::runProgram(), 0);
 
         QCOMPARE(answers.pending(), 0u);
         QVERIFY(answers.unexpected().isEmpty());
         QCOMPARE(confirmationIcon, QMessageBox::Question);
         QCOMPARE(confirmationCaption, QStringLiteral("Confirm"));
-        QCOMPARE(confirmationText, QString(kConnectionFailureMessage).replace('\r', '\n'));
+        QCOMPARE(confirmationText, QString(gui::kConnectionFailureMessage).replace('\r', '\n'));
         QVERIFY(layoutChecked);
 
         const QString libraryText = QStringLiteral(
             "No dynamic library from the list libmariadb.dll, libmysql.dll, libmysql41.dll found.");
         for (const SeenBox& error : {afterCreate, afterRemove}) {
             QCOMPARE(error.icon, QMessageBox::Critical);
-            QCOMPARE(error.caption, windows::programTitle());
+            QCOMPARE(error.caption, gui::programTitle());
             QCOMPARE(error.text, libraryText);
         }
     }

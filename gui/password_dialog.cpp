@@ -1,6 +1,6 @@
-#include "windows/password_dialog.h"
+#include "gui/password_dialog.h"
 
-#include "windows/program_title.h"
+#include "gui/program_title.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace windows {
+namespace gui {
 
 PasswordDialog::PasswordDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
@@ -76,4 +76,4 @@ std::optional<std::string> applicationPassword(QWidget* parent)
     return dialog.password();
 }
 
-} // namespace windows
+} // namespace gui

@@ -1,15 +1,15 @@
 // The three message boxes with their icons, captions, buttons and keys; the title rule and the
 // full-stop rule.
 #include "modal_answers.h"
-#include "windows/main_window.h"
-#include "windows/message_boxes.h"
-#include "windows/program_title.h"
+#include "gui/message_boxes.h"
+#include "gui/program_title.h"
+#include "gui/startup.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 
-using namespace windows;
+using namespace gui;
 
 namespace {
 

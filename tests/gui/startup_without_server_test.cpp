@@ -3,9 +3,9 @@
 // and the main window's operations then report the failure to connect.
 #include "local_server.h"
 #include "modal_answers.h"
-#include "windows/main_window.h"
-#include "windows/splash_window.h"
-#include "windows/startup.h"
+#include "gui/main_window.h"
+#include "gui/splash_window.h"
+#include "gui/startup.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -47,27 +47,28 @@ private slots:
     }
     void cleanupTestCase() { local_server::start(); }
 
-    // First: only the first start of the run shows the splash.
     void yesOnTheConnectionFailureEndsTheProgram()
     {
         ShowCounter mainWindowShown(QStringLiteral("Form1"));
         QElapsedTimer clock;
         qint64 boxAfter = 0;
         ModalAnswers answers;
-        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<TAboutBox1*>(splash)); })
+        answers.then([](QWidget* splash) { QVERIFY(qobject_cast<gui::SplashWindow*>(splash)); })
             .then([&](QWidget* modal) {
                 boxAfter = clock.elapsed();
+                // The main window is built only after the connection attempt has been answered.
+                QVERIFY(!topLevel<gui::MainWindow>(QStringLiteral("Form1")));
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
                 QCOMPARE(box->icon(), QMessageBox::Question);
                 QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
                 QCOMPARE(box->buttons().size(), 1);
                 QCOMPARE(box->buttons().first()->text(), QStringLiteral("&Yes"));
-                QCOMPARE(box->text(), QString(kConnectionFailureMessage).replace('\r', '\n'));
+                QCOMPARE(box->text(), QString(gui::kConnectionFailureMessage).replace('\r', '\n'));
                 QTest::keyClick(box, Qt::Key_Y);
             });
         clock.start();
-        QCOMPARE(windows::runProgram(), 0);
+        QCOMPARE(gui::runProgram(), 0);
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(boxAfter >= 2900, qPrintable(QString::number(boxAfter)));  // after the splash
         QCOMPARE(mainWindowShown.count, 0);
@@ -79,7 +80,8 @@ private slots:
         QString errorText;
         QMessageBox::Icon errorIcon = QMessageBox::NoIcon;
         ModalAnswers answers;
-        answers.then([](QWidget* confirmation) { confirmation->close(); })
+        answers.then([](QWidget* splash) { splash->close(); })
+            .then([](QWidget* confirmation) { confirmation->close(); })
             .then([&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
@@ -91,15 +93,15 @@ private slots:
         QTimer driver;
         driver.setInterval(20);
         connect(&driver, &QTimer::timeout, this, [&] {
-            auto* form = topLevel<TForm1>(QStringLiteral("Form1"));
+            auto* form = topLevel<gui::MainWindow>(QStringLiteral("Form1"));
             if (form == nullptr || !form->isVisible())
                 return;
             driver.stop();
-            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QTest::mouseClick(form->createButton, Qt::LeftButton);
             form->close();
         });
         driver.start();
-        QCOMPARE(windows::runProgram(), 0);
+        QCOMPARE(gui::runProgram(), 0);
         QCOMPARE(answers.pending(), 0u);
         QCOMPARE(errorIcon, QMessageBox::Critical);
         QVERIFY2(errorText.startsWith(

@@ -8,7 +8,7 @@
 class QLabel;
 class QLineEdit;
 
-namespace windows {
+namespace gui {
 
 // Asks for the application account's password twice, masked. Accepts only a non-empty
 // password typed the same way both times.
@@ -33,4 +33,4 @@ private:
 // set and not empty, otherwise asked for with the dialog. Empty when the user cancels.
 std::optional<std::string> applicationPassword(QWidget* parent);
 
-} // namespace windows
+} // namespace gui

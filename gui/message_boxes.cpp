@@ -1,13 +1,13 @@
-#include "windows/message_boxes.h"
+#include "gui/message_boxes.h"
 
-#include "windows/program_title.h"
+#include "gui/program_title.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace windows::message_boxes {
+namespace gui::message_boxes {
 namespace {
 
 // Messages may separate their lines with a single CR; the box shows them as lines.
@@ -86,4 +86,4 @@ QString withFullStop(const QString& text)
     return text;
 }
 
-} // namespace windows::message_boxes
+} // namespace gui::message_boxes

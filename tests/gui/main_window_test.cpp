@@ -5,10 +5,10 @@
 #include "main_window_layout.h"
 #include "modal_answers.h"
 #include "provisioning/client_connection.h"
-#include "windows/main_window.h"
-#include "windows/maker.h"
-#include "windows/password_dialog.h"
-#include "windows/program_title.h"
+#include "gui/main_window.h"
+#include "gui/maker.h"
+#include "gui/password_dialog.h"
+#include "gui/program_title.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,7 +36,7 @@ const QStringList kCreateTexts = {
     "7.Tulajdonos tábla létrehozva ", "8.Helyrajziszám tábla létrehozva ",
 };
 
-QStringList progressTexts(const TForm1& form)
+QStringList progressTexts(const gui::MainWindow& form)
 {
     QStringList texts;
     for (const QLabel* label : form.progressLabels)
@@ -73,26 +73,24 @@ bool applicationAccountLogsIn(const std::string& password)
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<provisioning::ClientConnection> connection;
+    std::unique_ptr<gui::MainWindow> form;
 
 private slots:
     void initTestCase()
     {
         qputenv("ZELMORA_APP_PASSWORD", kPassword);
         local_server::forgetRegistry();
-        // The first window of the run shows the splash; its close box ends it early.
-        ModalAnswers answers;
-        answers.then([](QWidget* splash) { splash->close(); });
-        TForm1 first;
-        QCOMPARE(answers.pending(), 0u);
     }
 
     void init()
     {
-        ModalAnswers answers;  // the splash was shown already, and the server is up: no box
-        form = std::make_unique<TForm1>();
+        ModalAnswers answers;  // building the window shows nothing and needs no server
+        connection = std::make_unique<provisioning::ClientConnection>();
+        form = std::make_unique<gui::MainWindow>(*connection);
         QVERIFY(answers.unexpected().isEmpty());
-        QVERIFY(!form->programEnded());
+        QVERIFY(!connection->isOpen());
+        connection->open();  // as start-up does before it shows the window
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -100,6 +98,7 @@ private slots:
     void cleanup()
     {
         form.reset();
+        connection.reset();
         local_server::forgetRegistry();
         qputenv("ZELMORA_APP_PASSWORD", kPassword);
         for (const QWidget* window : QApplication::topLevelWidgets())
@@ -113,7 +112,7 @@ private slots:
             return;
         // Sizeable, and the controls stay where they are.
         form->resize(700, 500);
-        QCOMPARE(form->Button3->geometry(), QRect(272, 72, 99, 25));
+        QCOMPARE(form->removeButton->geometry(), QRect(272, 72, 99, 25));
     }
 
     void createThenRemove()
@@ -121,10 +120,10 @@ private slots:
         SeenBox created;
         ModalAnswers answers;
         answers.then(created.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QCOMPARE(created.icon, QMessageBox::NoIcon);
-        QCOMPARE(created.caption, windows::programTitle());
+        QCOMPARE(created.caption, gui::programTitle());
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(progressTexts(*form), kCreateTexts);
         for (const QLabel* label : form->progressLabels)
@@ -134,7 +133,7 @@ private slots:
 
         SeenBox removed;
         answers.then(removed.answer());
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(form->removeButton, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
         QCOMPARE(progressTexts(*form), QStringList(8, QString()));
@@ -148,16 +147,16 @@ private slots:
         SeenBox error;
         ModalAnswers answers;
         answers.then(error.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(error.icon, QMessageBox::Critical);
-        QCOMPARE(error.caption, windows::programTitle());
+        QCOMPARE(error.caption, gui::programTitle());
         QCOMPARE(error.text, QStringLiteral("SQL Error: Table 'hanyad' already exists."));
         QCOMPARE(progressTexts(*form), kCreateTexts.mid(0, 3) + numbers(4, 8));
 
         SeenBox removed, created;
         answers.then(removed.answer()).then(created.answer());
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->removeButton, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(progressTexts(*form), kCreateTexts);
@@ -171,16 +170,25 @@ private slots:
             SeenBox error;
             ModalAnswers answers;
             answers.then(error.answer());
-            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QTest::mouseClick(form->createButton, Qt::LeftButton);
             QCOMPARE(error.icon, QMessageBox::Critical);
             QVERIFY2(error.text.startsWith(QStringLiteral("SQL Error: ")), qPrintable(error.text));
             QVERIFY(error.text.endsWith(QLatin1Char('.')));
+            QCOMPARE(progressTexts(*form), numbers(1, 8));
+
+            // A failed removal clears no label either.
+            SeenBox removalError;
+            answers.then(removalError.answer());
+            QTest::mouseClick(form->removeButton, Qt::LeftButton);
+            QCOMPARE(removalError.icon, QMessageBox::Critical);
+            QVERIFY2(removalError.text.startsWith(QStringLiteral("SQL Error: ")),
+                     qPrintable(removalError.text));
             QCOMPARE(progressTexts(*form), numbers(1, 8));
         }
         SeenBox created;
         ModalAnswers answers;
         answers.then(created.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(registryTableCount(), 8);
     }
@@ -190,9 +198,9 @@ private slots:
         qunsetenv("ZELMORA_APP_PASSWORD");
         ModalAnswers answers;
         answers.then([](QWidget* modal) {
-            auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+            auto* dialog = qobject_cast<gui::PasswordDialog*>(modal);
             QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), windows::programTitle());
+            QCOMPARE(dialog->windowTitle(), gui::programTitle());
             auto* cancel = dialog->findChild<QPushButton*>();
             for (auto* button : dialog->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("Mégse"))
@@ -200,7 +208,7 @@ private slots:
             QCOMPARE(cancel->text(), QStringLiteral("Mégse"));
             cancel->click();
         });
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QVERIFY(answers.unexpected().isEmpty());  // no message box either
         QCOMPARE(progressTexts(*form), numbers(1, 8));
@@ -215,7 +223,7 @@ private slots:
         SeenBox created;
         ModalAnswers answers;
         answers.then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+            auto* dialog = qobject_cast<gui::PasswordDialog*>(modal);
             QVERIFY(dialog);
             auto* first = dialog->findChild<QLineEdit*>("password");
             auto* second = dialog->findChild<QLineEdit*>("passwordAgain");
@@ -237,7 +245,7 @@ private slots:
             QTest::keyClick(dialog, Qt::Key_Return);
             QVERIFY(!dialog->isVisible());
         }).then(created.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QVERIFY(applicationAccountLogsIn(chosen.toStdString()));
@@ -275,7 +283,7 @@ private slots:
         }
         SeenBox created;
         answers.then(created.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QVERIFY(applicationAccountLogsIn(password.toStdString()));
         QVERIFY(!applicationAccountLogsIn(password.toStdString() + "x"));
@@ -290,7 +298,7 @@ private slots:
         ModalAnswers answers;
         answers.then([&](QWidget* modal) { typePassword(modal, withNul, withNul); })
             .then(error.answer());
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(error.icon, QMessageBox::Critical);
         QVERIFY2(error.text.contains(QStringLiteral("NUL")), qPrintable(error.text));
         QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora'"),
@@ -317,10 +325,10 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Return);
             };
             answers.then(remember).then(remember);
-            QTest::mouseClick(form->Button1, Qt::LeftButton);  // succeeds
+            QTest::mouseClick(form->createButton, Qt::LeftButton);  // succeeds
             local_server::query("DROP TABLE zelmora.hanyad;"
                                 "CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
-            QTest::mouseClick(form->Button1, Qt::LeftButton);  // fails at the shares table
+            QTest::mouseClick(form->createButton, Qt::LeftButton);  // fails at the shares table
             QCOMPARE(answers.pending(), 0u);
         }
         shown << form->windowTitle();
@@ -338,7 +346,7 @@ private slots:
 private:
     static void typePassword(QWidget* modal, const QString& first, const QString& second)
     {
-        auto* dialog = qobject_cast<windows::PasswordDialog*>(modal);
+        auto* dialog = qobject_cast<gui::PasswordDialog*>(modal);
         QVERIFY(dialog);
         dialog->findChild<QLineEdit*>("password")->setText(first);
         dialog->findChild<QLineEdit*>("passwordAgain")->setText(second);
@@ -346,12 +354,14 @@ private:
         QVERIFY(!dialog->isVisible());
     }
 
-    // Files under the places a program may write to, changed since then, that hold the text.
+    // Files under the places the program may write to (its working folder, its home, its
+    // temporary and runtime folders, which the test's registration puts in the build), changed
+    // since then, that hold the text.
     static QStringList filesWrittenSince(const QDateTime& since, const QByteArray& text)
     {
         QStringList found;
         const QStringList roots = {QDir::currentPath(), QDir::homePath(), QDir::tempPath(),
-                                   QStringLiteral("/run/user")};
+                                   qEnvironmentVariable("XDG_RUNTIME_DIR")};
         for (const QString& root : roots) {
             QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                             QDirIterator::Subdirectories);

@@ -1,7 +1,7 @@
-// The splash window: its layout, fonts and panel, its three-second display, its close box and
-// Escape, and that it appears once per run.
+// The splash window: its layout, fonts and panel, its three-second timer, its close box and
+// Escape. That start-up shows it once, before anything else, is the start-up tests' part.
 #include "modal_answers.h"
-#include "windows/splash_window.h"
+#include "gui/splash_window.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -38,12 +38,12 @@ private slots:
         QFETCH(int, pixelSize);
         QFETCH(QString, text);
 
-        TAboutBox1 splash;
+        gui::SplashWindow splash;
         QCOMPARE(splash.windowTitle(), QStringLiteral("Betöltés..."));
         QCOMPARE(splash.size(), QSize(443, 318));
-        QCOMPARE(splash.Panel1->geometry(), QRect(8, 8, 425, 297));
+        QCOMPARE(splash.panel->geometry(), QRect(8, 8, 425, 297));
 
-        auto* label = splash.Panel1->findChild<QLabel*>(name);
+        auto* label = splash.panel->findChild<QLabel*>(name);
         QVERIFY(label);
         QCOMPARE(label->pos(), designed.topLeft());
         QCOMPARE(label->height(), designed.height());
@@ -62,17 +62,17 @@ private slots:
 
     void makerLinesAreInvented()
     {
-        TAboutBox1 splash;
-        QVERIFY(splash.Label7->text().endsWith(QStringLiteral(".example")));
-        QVERIFY(splash.Label10->text().endsWith(QStringLiteral(".example")));
+        gui::SplashWindow splash;
+        QVERIFY(splash.emailLine->text().endsWith(QStringLiteral(".example")));
+        QVERIFY(splash.webLine->text().endsWith(QStringLiteral(".example")));
     }
 
     void panelIsLimeAndLabel8FillsWithIt()
     {
-        TAboutBox1 splash;
+        gui::SplashWindow splash;
         const QImage image = splash.grab().toImage();
         QCOMPARE(image.pixelColor(8 + 20, 8 + 140), QColor(0, 255, 0));  // bare panel
-        QCOMPARE(splash.Label8->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(splash.subtitle->palette().color(QPalette::Window), QColor(0, 255, 0));
         // The bevels: a light and a dark edge differ from the lime inside.
         QVERIFY(image.pixelColor(8, 8) != QColor(0, 255, 0));
         QVERIFY(image.pixelColor(8 + 424, 8 + 296) != QColor(0, 255, 0));
@@ -80,7 +80,7 @@ private slots:
 
     void isAFixedDialogThatEscapeDoesNotClose()
     {
-        TAboutBox1 splash;
+        gui::SplashWindow splash;
         QVERIFY(!(splash.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(splash.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(splash.windowFlags() & Qt::WindowCloseButtonHint);
@@ -91,38 +91,52 @@ private slots:
         QVERIFY(splash.isVisible());
     }
 
+    // What the program decides: a precise 3000 ms timer, running from creation, whose firing
+    // ends the modal display and then releases the window.
+    void displayEndsWhenItsTimerFires()
+    {
+        QPointer<gui::SplashWindow> shown;
+        QStringList events;
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            shown = qobject_cast<gui::SplashWindow*>(modal);
+            QVERIFY(shown);
+            QCOMPARE(shown->displayTimer->interval(), gui::SplashWindow::kDisplayMilliseconds);
+            QCOMPARE(shown->displayTimer->timerType(), Qt::PreciseTimer);
+            QVERIFY(shown->displayTimer->isActive());
+            QVERIFY(shown->isModal());
+            connect(shown->displayTimer, &QTimer::timeout, this, [&] { events << "timer"; });
+            connect(shown, &QObject::destroyed, this, [&] { events << "released"; });
+        });  // left to its timer
+        QElapsedTimer clock;
+        clock.start();
+        gui::SplashWindow::display();
+        events << "display ended";
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(answers.pending(), 0u);
+        QTRY_VERIFY(shown.isNull());
+        QCOMPARE(events, (QStringList{"timer", "display ended", "released"}));
+        // The one timing check: a precise timer never fires early; the upper bound is only
+        // there to catch a display that waits for something else.
+        QVERIFY2(elapsed >= gui::SplashWindow::kDisplayMilliseconds - 100 && elapsed < 30000,
+                 qPrintable(QString::number(elapsed)));
+        QVERIFY(answers.unexpected().isEmpty());
+    }
+
     void closeBoxEndsTheDisplayEarlyAndTheTimerReleasesTheWindow()
     {
-        QPointer<TAboutBox1> splash = new TAboutBox1;  // releases itself
+        QPointer<gui::SplashWindow> splash = new gui::SplashWindow;  // releases itself
         QTimer::singleShot(200, splash, [&] { splash->close(); });
         QElapsedTimer clock;
         clock.start();
         splash->exec();
-        QVERIFY(clock.elapsed() < 1500);
+        // Ended by the close box, before its timer: still there, hidden, the timer running.
         QVERIFY(splash);
         QVERIFY(!splash->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), TAboutBox1::kDisplayMilliseconds + 1000);
-        QVERIFY2(clock.elapsed() >= TAboutBox1::kDisplayMilliseconds - 100, qPrintable(QString::number(clock.elapsed())));
-    }
-
-    // Last: the once-per-run splash can only be seen once in this process.
-    void showsForThreeSecondsOncePerRun()
-    {
-        QPointer<QWidget> shown;
-        ModalAnswers answers;
-        answers.then([&](QWidget* modal) { shown = modal; });  // left to its timer
-        QElapsedTimer clock;
-        clock.start();
-        TAboutBox1::showOncePerRun();
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 2900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
-        QVERIFY(qobject_cast<TAboutBox1*>(shown.data()));
-        QTRY_VERIFY(shown.isNull());
-
-        clock.restart();
-        TAboutBox1::showOncePerRun();
-        QVERIFY(clock.elapsed() < 100);
-        QVERIFY(answers.unexpected().isEmpty());
+        QVERIFY(splash->displayTimer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 30000);
+        QVERIFY2(clock.elapsed() >= gui::SplashWindow::kDisplayMilliseconds - 100,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -1,7 +1,7 @@
-#include "windows/splash_window.h"
+#include "gui/splash_window.h"
 
-#include "windows/fonts.h"
-#include "windows/maker.h"
+#include "gui/fonts.h"
+#include "gui/maker.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +49,7 @@ QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QRect de
 {
     auto* label = new QLabel(text, panel);
     label->setObjectName(QLatin1String(name));
-    label->setFont(windows::msSansSerif(pixelSize, true));
+    label->setFont(gui::msSansSerif(pixelSize, true));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colourOf(tint, panel->palette()));
@@ -59,13 +59,11 @@ QLabel* addLabel(QWidget* panel, const char* name, const QString& text, QRect de
     return label;
 }
 
-bool splashShown = false;  // the splash appears at most once per run
-
 } // namespace
 
-using namespace windows;
+namespace gui {
 
-TAboutBox1::TAboutBox1(QWidget* parent)
+SplashWindow::SplashWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
@@ -78,55 +76,52 @@ TAboutBox1::TAboutBox1(QWidget* parent)
     setPalette(face);
     setAutoFillBackground(true);
 
-    Panel1 = new BevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 8, 425, 297);
+    panel = new BevelPanel(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(8, 8, 425, 297);
 
-    Version = addLabel(Panel1, "Version", QStringLiteral("Morvandeli nyilvántartó"),
+    productTitle = addLabel(panel, "Version", QStringLiteral("Morvandeli nyilvántartó"),
                        {96, 40, 240, 24}, 19, Tint::Black);
-    Label1 = addLabel(Panel1, "Label1", QStringLiteral("Versió: 2.0"), {160, 64, 74, 16}, 13,
+    versionLine = addLabel(panel, "Label1", QStringLiteral("Versió: 2.0"), {160, 64, 74, 16}, 13,
                       Tint::Window);
-    Label2 = addLabel(Panel1, "Label2", QStringLiteral("2009."), {192, 80, 37, 16}, 13,
+    yearLine = addLabel(panel, "Label2", QStringLiteral("2009."), {192, 80, 37, 16}, 13,
                       Tint::Window);
-    Label8 = addLabel(Panel1, "Label8", QStringLiteral("Morvandeli  adatdbázis létrehozása "),
+    subtitle = addLabel(panel, "Label8", QStringLiteral("Morvandeli  adatdbázis létrehozása "),
                       {80, 96, 271, 16}, 13, Tint::WindowText);
-    Label8->setAutoFillBackground(true);
-    QPalette lime = Label8->palette();
+    subtitle->setAutoFillBackground(true);
+    QPalette lime = subtitle->palette();
     lime.setColor(QPalette::Window, kLime);
-    Label8->setPalette(lime);
-    Label3 = addLabel(Panel1, "Label3", QStringLiteral("Készítette: ") + QString::fromUtf8(maker::kName), {80, 160, 251, 16}, 13,
+    subtitle->setPalette(lime);
+    makerLine = addLabel(panel, "Label3", QStringLiteral("Készítette: ") + QString::fromUtf8(maker::kName), {80, 160, 251, 16}, 13,
                       Tint::Window);
-    Label4 = addLabel(Panel1, "Label4", QStringLiteral("Programozó: ") + QString::fromUtf8(maker::kProgrammer), {112, 176, 195, 16},
+    programmerLine = addLabel(panel, "Label4", QStringLiteral("Programozó: ") + QString::fromUtf8(maker::kProgrammer), {112, 176, 195, 16},
                       13, Tint::Window);
-    Label5 = addLabel(Panel1, "Label5", QString::fromUtf8(maker::kAddress), {104, 192, 204, 16},
+    addressLine = addLabel(panel, "Label5", QString::fromUtf8(maker::kAddress), {104, 192, 204, 16},
                       13, Tint::Window);
-    Label6 = addLabel(Panel1, "Label6", QStringLiteral("Telefon: ") + QString::fromUtf8(maker::kTelephone), {128, 208, 154, 16},
+    telephoneLine = addLabel(panel, "Label6", QStringLiteral("Telefon: ") + QString::fromUtf8(maker::kTelephone), {128, 208, 154, 16},
                       13, Tint::Window);
-    Label9 = addLabel(Panel1, "Label9", QStringLiteral("Mobil: ") + QString::fromUtf8(maker::kMobile), {136, 224, 151, 16},
+    mobileLine = addLabel(panel, "Label9", QStringLiteral("Mobil: ") + QString::fromUtf8(maker::kMobile), {136, 224, 151, 16},
                       13, Tint::Window);
-    Label7 = addLabel(Panel1, "Label7", QStringLiteral("E-mail: ") + QString::fromUtf8(maker::kEmail), {128, 240, 161, 16},
+    emailLine = addLabel(panel, "Label7", QStringLiteral("E-mail: ") + QString::fromUtf8(maker::kEmail), {128, 240, 161, 16},
                       13, Tint::CaptionText);
-    Label10 = addLabel(Panel1, "Label10", QString::fromUtf8(maker::kWeb), {136, 264, 145, 24},
+    webLine = addLabel(panel, "Label10", QString::fromUtf8(maker::kWeb), {136, 264, 145, 24},
                        19, Tint::WindowText);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
-    Timer1->setInterval(kDisplayMilliseconds);
-    connect(Timer1, &QTimer::timeout, this, &TAboutBox1::Timer1Timer);
-    Timer1->start();
+    displayTimer = new QTimer(this);
+    displayTimer->setObjectName(QStringLiteral("Timer1"));
+    displayTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
+    displayTimer->setInterval(kDisplayMilliseconds);
+    connect(displayTimer, &QTimer::timeout, this, &SplashWindow::endDisplay);
+    displayTimer->start();
 }
 
-void TAboutBox1::showOncePerRun()
+void SplashWindow::display()
 {
-    if (splashShown)
-        return;
-    splashShown = true;
-    auto* AboutBox1 = new TAboutBox1;  // releases itself when its timer fires
-    AboutBox1->exec();
+    auto* splash = new SplashWindow;  // releases itself when its timer fires
+    splash->exec();
 }
 
-void TAboutBox1::keyPressEvent(QKeyEvent* event)
+void SplashWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -135,9 +130,11 @@ void TAboutBox1::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TAboutBox1::Timer1Timer()
+void SplashWindow::endDisplay()
 {
-    Timer1->stop();
+    displayTimer->stop();
     close();
     deleteLater();
 }
+
+} // namespace gui

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The program's three message boxes. All are modal and centred on the screen.
-namespace windows::message_boxes {
+namespace gui::message_boxes {
 
 // No icon, the program's title as caption, one "OK" that Enter and Escape press.
 void showPlain(const QString& message);
@@ -18,4 +18,4 @@ void showError(const QString& failureText);
 // The full-stop rule: a full stop is appended when the last character's code is above '.'.
 QString withFullStop(const QString& text);
 
-} // namespace windows::message_boxes
+} // namespace gui::message_boxes

@@ -1,8 +1,8 @@
-#include "windows/fonts.h"
+#include "gui/fonts.h"
 
 #include <QStringList>
 
-namespace windows {
+namespace gui {
 
 QFont msSansSerif(int pixelSize, bool bold)
 {
@@ -14,4 +14,4 @@ QFont msSansSerif(int pixelSize, bool bold)
     return font;
 }
 
-} // namespace windows
+} // namespace gui

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace windows {
+namespace gui {
 
 // The title from an executable's path: the file name cut before its first full stop, every
 // letter after the first in lower case ("/opt/ZELMORA.EXE" gives "Zelmora").
@@ -11,4 +11,4 @@ QString programTitleFromPath(const QString& executablePath);
 // The running program's title, used as caption of the plain box, the error box and dialogs.
 QString programTitle();
 
-} // namespace windows
+} // namespace gui

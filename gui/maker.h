@@ -2,7 +2,7 @@
 
 // The program's maker, shown on the splash window and in the main window's caption. An invented
 // workshop: no real person, address or number.
-namespace windows::maker {
+namespace gui::maker {
 
 inline constexpr const char* kName = "Példa Műhely";
 inline constexpr const char* kProgrammer = "Minta Programozó";
@@ -12,4 +12,4 @@ inline constexpr const char* kMobile = "(00) 000-0001";
 inline constexpr const char* kEmail = "info@pelda-muhely.example";
 inline constexpr const char* kWeb = "www.pelda-muhely.example";
 
-} // namespace windows::maker
+} // namespace gui::maker

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+namespace provisioning {
+class Connection;
+}
+
+namespace gui {
+
+// The main window "Form1": "Létrehoz" runs the create sequence, "Adatbásis törlése" the removal;
+// the eight progress labels show how far the create sequence got. Works on the connection that
+// start-up gives it, which must outlive the window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(provisioning::Connection& connection, QWidget* parent = nullptr);
+
+    QLabel* heading = nullptr;             // Label55
+    QPushButton* createButton = nullptr;   // Button1
+    QPushButton* removeButton = nullptr;   // Button3
+    std::array<QLabel*, 8> progressLabels{};  // Label1 .. Label8
+    QLabel* warningFirstLine = nullptr;    // Label77
+    QLabel* warningSecondLine = nullptr;   // Label9
+
+    // The two buttons' handlers: run the operation, then show its completion message or its
+    // failure.
+    void createDatabase();
+    void removeDatabase();
+
+private:
+    void setProgress(int k, const QString& text);
+
+    provisioning::Connection& connection_;
+};
+
+} // namespace gui

@@ -1,0 +1,49 @@
+#include "main_window_layout.h"
+
+#include "gui/main_window.h"
+#include "gui/maker.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+void verifyMainWindowLayout(gui::MainWindow& form)
+{
+    QCOMPARE(form.windowTitle(), QString(26, QLatin1Char(' ')) + QString::fromUtf8(gui::maker::kName));
+    QCOMPARE(form.size(), QSize(442, 266));
+    QCOMPARE(form.font().pixelSize(), 11);
+
+    QCOMPARE(form.heading->text(), QStringLiteral("Zelmora  adatbázis létrehozása "));
+    QCOMPARE(form.heading->pos(), QPoint(80, 16));
+    QCOMPARE(form.heading->font().pixelSize(), 21);
+    QVERIFY(!form.heading->font().bold());
+
+    QCOMPARE(form.createButton->text(), QStringLiteral("Létrehoz"));
+    QCOMPARE(form.createButton->geometry(), QRect(72, 72, 75, 25));
+    QCOMPARE(form.createButton->toolTip(), QStringLiteral("Az üres adatbázis létrehozása"));
+    QCOMPARE(form.removeButton->text(), QStringLiteral("Adatbásis törlése"));
+    QCOMPARE(form.removeButton->geometry(), QRect(272, 72, 99, 25));
+    // The object names that tests and automation find the controls by.
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.findChild<QLabel*>("Label55"), form.heading);
+    QCOMPARE(form.findChild<QPushButton*>("Button1"), form.createButton);
+    QCOMPARE(form.findChild<QPushButton*>("Button3"), form.removeButton);
+    QCOMPARE(form.findChild<QLabel*>("Label77"), form.warningFirstLine);
+    QCOMPARE(form.findChild<QLabel*>("Label9"), form.warningSecondLine);
+
+    form.createButton->setFocus();
+    QTest::keyClick(&form, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.removeButton);
+
+    for (int k = 1; k <= 8; ++k) {
+        auto* label = form.findChild<QLabel*>(QStringLiteral("Label%1").arg(k));
+        QCOMPARE(label, form.progressLabels[k - 1]);
+        QCOMPARE(label->text(), QStringLiteral("%1.").arg(k));
+        QCOMPARE(label->pos(), QPoint(16, 112 + 16 * (k - 1)));
+        QCOMPARE(label->font().pixelSize(), 11);
+    }
+    QCOMPARE(form.warningFirstLine->text(), QStringLiteral("Törlés után az adatokat "));
+    QCOMPARE(form.warningFirstLine->pos(), QPoint(264, 136));
+    QCOMPARE(form.warningSecondLine->text(), QStringLiteral(" nem lehet visszaállitani!"));
+    QCOMPARE(form.warningSecondLine->pos(), QPoint(264, 152));
+}
