@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include "gui/failure_log.h"
 #include "gui/fonts.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
@@ -91,6 +92,7 @@ void MainWindow::createDatabase()
             setProgress(k, QString::fromStdString(text));
         });
     } catch (const std::exception& failure) {
+        logFailureDetail(failure);
         message_boxes::showError(QString::fromStdString(failure.what()));
         return;
     }
@@ -102,6 +104,7 @@ void MainWindow::removeDatabase()
     try {
         provisioning::runDatabaseRemoval(connection_);
     } catch (const std::exception& failure) {
+        logFailureDetail(failure);
         message_boxes::showError(QString::fromStdString(failure.what()));
         return;
     }

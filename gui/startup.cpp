@@ -1,5 +1,6 @@
 #include "gui/startup.h"
 
+#include "gui/failure_log.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
 #include "gui/splash_window.h"
@@ -23,7 +24,8 @@ bool openConnectionAtStart(provisioning::ClientConnection& connection)
     try {
         connection.open();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        logFailureDetail(failure);
         return !message_boxes::confirm(kConnectionFailureMessage);
     }
 }

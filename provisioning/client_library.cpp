@@ -26,37 +26,52 @@ std::string joined(const std::vector<std::string>& names)
 
 } // namespace
 
-bool ClientLibrary::resolveAll()
+// Empty when every function is there, otherwise the first one missing.
+std::string ClientLibrary::resolveAll()
 {
     resolve(handle_, "mysql_real_escape_string_quote", realEscapeStringQuote);
-    return resolve(handle_, "mysql_server_init", serverInit)
-        && resolve(handle_, "mysql_init", init)
-        && resolve(handle_, "mysql_options", options)
-        && resolve(handle_, "mysql_real_connect", realConnect)
-        && resolve(handle_, "mysql_real_query", realQuery)
-        && resolve(handle_, "mysql_store_result", storeResult)
-        && resolve(handle_, "mysql_free_result", freeResult)
-        && resolve(handle_, "mysql_next_result", nextResult)
-        && resolve(handle_, "mysql_errno", errorNumber)
-        && resolve(handle_, "mysql_error", errorText)
-        && resolve(handle_, "mysql_get_server_info", serverInfo)
-        && resolve(handle_, "mysql_real_escape_string", realEscapeString)
-        && resolve(handle_, "mysql_close", close);
+    const std::pair<const char*, bool> required[] = {
+        {"mysql_server_init", resolve(handle_, "mysql_server_init", serverInit)},
+        {"mysql_init", resolve(handle_, "mysql_init", init)},
+        {"mysql_options", resolve(handle_, "mysql_options", options)},
+        {"mysql_real_connect", resolve(handle_, "mysql_real_connect", realConnect)},
+        {"mysql_real_query", resolve(handle_, "mysql_real_query", realQuery)},
+        {"mysql_store_result", resolve(handle_, "mysql_store_result", storeResult)},
+        {"mysql_free_result", resolve(handle_, "mysql_free_result", freeResult)},
+        {"mysql_next_result", resolve(handle_, "mysql_next_result", nextResult)},
+        {"mysql_errno", resolve(handle_, "mysql_errno", errorNumber)},
+        {"mysql_error", resolve(handle_, "mysql_error", errorText)},
+        {"mysql_get_server_info", resolve(handle_, "mysql_get_server_info", serverInfo)},
+        {"mysql_real_escape_string", resolve(handle_, "mysql_real_escape_string", realEscapeString)},
+        {"mysql_close", resolve(handle_, "mysql_close", close)},
+    };
+    for (const auto& [name, found] : required)
+        if (!found)
+            return name;
+    return {};
 }
 
 std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::string>& fileNames)
 {
+    std::string reasons;
     for (const auto& name : fileNames) {
         auto library = std::make_shared<ClientLibrary>(LoadKey{});
-        library->handle_ = client_library_platform::open(name);
-        if (library->handle_ == nullptr || !library->resolveAll())
-            continue;
-        if (library->serverInit(0, nullptr, nullptr) != 0)
-            continue;
-        library->fileName_ = name;
-        return library;
+        std::string reason;
+        library->handle_ = client_library_platform::open(name, reason);
+        if (library->handle_ != nullptr) {
+            if (const std::string missing = library->resolveAll(); !missing.empty())
+                reason = "lacks " + missing;
+            else if (library->serverInit(0, nullptr, nullptr) != 0)
+                reason = "mysql_server_init failed";
+            else {
+                library->fileName_ = name;
+                return library;
+            }
+        }
+        reasons += (reasons.empty() ? "" : "\n") + name + ": " + reason;
     }
-    throw Failure("No dynamic library from the list " + joined(fileNames) + " found");
+    throw Failure("No dynamic library from the list " + joined(fileNames) + " found", std::nullopt,
+                  reasons);
 }
 
 ClientLibrary::~ClientLibrary()

@@ -8,12 +8,14 @@
 
 namespace provisioning {
 
-// The MySQL C client library, loaded at run time (client_library_platform). Only mysql_init(NULL) and accessor functions
-// are used, since the MYSQL struct's layout differs between MariaDB's and Oracle's libraries.
+// The MySQL C client library, loaded at run time (client_library_platform). Only
+// mysql_init(NULL) and accessor functions are used, since the MYSQL struct's layout differs
+// between MariaDB's and Oracle's libraries.
 class ClientLibrary {
 public:
     // Loads the first file of the list that provides every function below; raises Failure
-    // "No dynamic library from the list ... found" when none does.
+    // "No dynamic library from the list ... found" when none does, with each file's reason as
+    // its detail.
     static std::shared_ptr<const ClientLibrary> load(const std::vector<std::string>& fileNames);
 
     struct LoadKey {
@@ -44,7 +46,7 @@ public:
     EscapeQuoteFunction realEscapeStringQuote = nullptr;
 
 private:
-    bool resolveAll();
+    std::string resolveAll();
 
     void* handle_ = nullptr;
     std::string fileName_;

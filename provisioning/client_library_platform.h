@@ -1,14 +1,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// What differs between the platforms in loading the client library: how one is found and opened
-// here, and which files are tried (defaultClientLibraryNames). One implementation file per platform.
+// What differs between the platforms in loading the client library: which files are tried, and
+// how one is found and opened. One implementation file per platform, chosen by the build.
 namespace provisioning::client_library_platform {
 
-// Loads the named library the platform's safe way and keeps it for the rest of the process;
-// null when it cannot be found or loaded.
-void* open(const std::string& fileName);
+// The platform's client library files, in the order tried.
+const std::vector<std::string>& defaultFileNames();
+
+// Loads the named library the platform's safe way and keeps it for the rest of the process.
+// Null when it cannot be found or loaded; `reason` then holds the loader's own explanation.
+void* open(const std::string& fileName, std::string& reason);
 
 // The exported symbol, or null.
 void* symbol(void* library, const char* name);

@@ -1,14 +1,13 @@
 #include "provisioning/client_library_platform.h"
-#include "provisioning/connection_settings.h"
 
 #include <dlfcn.h>
 
-namespace provisioning {
+namespace provisioning::client_library_platform {
 
 // MariaDB Connector/C first (Debian's client library, speaking to both servers), then the
 // sonames of MySQL 8.x/5.7/5.6 and Percona; the unversioned names, which only -dev packages
 // install, last.
-const std::vector<std::string>& defaultClientLibraryNames()
+const std::vector<std::string>& defaultFileNames()
 {
     static const std::vector<std::string> names = {
         "libmariadb.so.3",
@@ -26,15 +25,16 @@ const std::vector<std::string>& defaultClientLibraryNames()
     return names;
 }
 
-} // namespace provisioning
-
-namespace provisioning::client_library_platform {
-
 // The library search of the dynamic linker; the library stays mapped after dlclose, so its
 // one-time set-up (mysql_server_init) is done once per process, not after every unload.
-void* open(const std::string& fileName)
+void* open(const std::string& fileName, std::string& reason)
 {
-    return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) {
+        const char* text = dlerror();
+        reason = text != nullptr ? text : "not loaded";
+    }
+    return library;
 }
 
 void* symbol(void* library, const char* name)

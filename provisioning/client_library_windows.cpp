@@ -1,9 +1,7 @@
 #include "provisioning/client_library_platform.h"
-#include "provisioning/connection_settings.h"
+#include "provisioning/path_folders.h"
 
 #include <windows.h>
-
-#include <string_view>
 
 namespace provisioning::client_library_platform {
 namespace {
@@ -29,33 +27,11 @@ std::wstring environmentPath()
     return path;
 }
 
-// "C:\..." or "\\server\share\...": a relative entry would make the current folder a place
-// where a planted DLL is loaded from.
-bool isAbsoluteFolder(std::wstring_view folder)
-{
-    const bool drive = folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
-    const bool share = folder.size() >= 3 && folder.substr(0, 2) == L"\\\\";
-    return drive || share;
-}
-
 // Oracle's client is found when MySQL's bin folder is on PATH; it is loaded by its full name,
 // with its own dependencies taken from that folder.
 HMODULE loadFromPath(const std::wstring& name)
 {
-    const std::wstring path = environmentPath();
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(L';', start);
-        if (end == std::wstring::npos)
-            end = path.size();
-        std::wstring folder = path.substr(start, end - start);
-        start = end + 1;
-        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
-            folder = folder.substr(1, folder.size() - 2);
-        if (!isAbsoluteFolder(folder))
-            continue;
-        if (folder.back() != L'\\' && folder.back() != L'/')
-            folder += L'\\';
+    for (const std::wstring& folder : absolutePathFolders(environmentPath())) {
         const std::wstring candidate = folder + name;
         if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
             continue;
@@ -66,15 +42,31 @@ HMODULE loadFromPath(const std::wstring& name)
     return nullptr;
 }
 
+// The loader's text for the last error, in UTF-8.
+std::string lastErrorText()
+{
+    const DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), utf8.data(),
+                        size, nullptr, nullptr);
+    return "error " + std::to_string(error) + (utf8.empty() ? "" : ": " + utf8);
+}
+
 } // namespace
-
-} // namespace provisioning::client_library_platform
-
-namespace provisioning {
 
 // Connector/C shipped beside the program first, then Oracle's client, then the name older
 // set-ups used.
-const std::vector<std::string>& defaultClientLibraryNames()
+const std::vector<std::string>& defaultFileNames()
 {
     static const std::vector<std::string> names = {
         "libmariadb.dll",
@@ -84,18 +76,16 @@ const std::vector<std::string>& defaultClientLibraryNames()
     return names;
 }
 
-} // namespace provisioning
-
-namespace provisioning::client_library_platform {
-
 // The program's own folder and the system folders first, then the absolute folders of PATH;
 // never the current folder. The library is pinned: its one-time set-up is done once per process.
-void* open(const std::string& fileName)
+void* open(const std::string& fileName, std::string& reason)
 {
     const std::wstring name = widened(fileName);
     HMODULE library = LoadLibraryExW(name.c_str(), nullptr, kSafeSearch);
-    if (library == nullptr)
+    if (library == nullptr) {
+        reason = lastErrorText();
         library = loadFromPath(name);
+    }
     if (library != nullptr) {
         HMODULE pinned = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,

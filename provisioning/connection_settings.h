@@ -17,7 +17,4 @@ struct ConnectionSettings {
     static ConnectionSettings builtIn();
 };
 
-// The platform's client library files, in the order tried (client_library_<platform>.cpp).
-const std::vector<std::string>& defaultClientLibraryNames();
-
 } // namespace provisioning

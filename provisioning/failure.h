@@ -7,16 +7,20 @@
 namespace provisioning {
 
 // A failure of the database layer. what() is the text shown to the user; errorNumber() is the
-// client library's or server's error number when the failure came from there.
+// client library's or server's error number when the failure came from there; detail() is what
+// lies behind the text, for a debug log (e.g. each library file's reason for not loading).
 class Failure : public std::runtime_error {
 public:
-    explicit Failure(const std::string& text, std::optional<unsigned> errorNumber = std::nullopt)
-        : std::runtime_error(text), errorNumber_(errorNumber) {}
+    explicit Failure(const std::string& text, std::optional<unsigned> errorNumber = std::nullopt,
+                     std::string detail = {})
+        : std::runtime_error(text), errorNumber_(errorNumber), detail_(std::move(detail)) {}
 
     std::optional<unsigned> errorNumber() const { return errorNumber_; }
+    const std::string& detail() const { return detail_; }
 
 private:
     std::optional<unsigned> errorNumber_;
+    std::string detail_;
 };
 
 } // namespace provisioning

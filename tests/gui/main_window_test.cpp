@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -191,6 +192,37 @@ private slots:
         QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(registryTableCount(), 8);
+    }
+
+    // No usable client library: the error box gives the list, the debug log each file's reason.
+    void libraryFailureShowsTheListAndLogsEachReason()
+    {
+        provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
+        settings.libraryFileNames = {"libzelmora-missing.so.1", "libc.so.6"};
+        provisioning::ClientConnection unusable(settings);
+        gui::MainWindow window(unusable);
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("zelmora.failure.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (QByteArray(context.category) == "zelmora.failure")
+                    logged << message;
+            });
+        SeenBox error;
+        ModalAnswers answers;
+        answers.then(error.answer());
+        QTest::mouseClick(window.removeButton, Qt::LeftButton);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(error.text, QStringLiteral("No dynamic library from the list "
+                                            "libzelmora-missing.so.1, libc.so.6 found."));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().contains(QStringLiteral("libzelmora-missing.so.1: ")
+                                         + QStringLiteral("libzelmora-missing.so.1: cannot open")),
+                 qPrintable(logged.first()));
+        QVERIFY2(logged.first().contains(QStringLiteral("libc.so.6: lacks mysql_server_init")),
+                 qPrintable(logged.first()));
     }
 
     void passwordDialogCancelSendsNothing()

@@ -1,6 +1,7 @@
 // The client library is loaded on the first open, not before; a list of files that gives no
 // usable library is a failure of opening with the exact list in its text.
 #include "provisioning/client_connection.h"
+#include "provisioning/client_library_platform.h"
 #include "provisioning/failure.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,12 @@ bool clientLibraryMapped()
         || all.find("libperconaserverclient") != std::string::npos;
 }
 
-std::string openFailure(const std::vector<std::string>& libraries)
+struct OpenFailure {
+    std::string text;
+    std::string detail;
+};
+
+OpenFailure openFailure(const std::vector<std::string>& libraries)
 {
     ConnectionSettings settings = ConnectionSettings::builtIn();
     settings.libraryFileNames = libraries;
@@ -32,9 +38,9 @@ std::string openFailure(const std::vector<std::string>& libraries)
         connection.execute({"SELECT 1"});
     } catch (const Failure& failure) {
         EXPECT_FALSE(connection.isOpen());
-        return failure.what();
+        return {failure.what(), failure.detail()};
     }
-    return "(no failure)";
+    return {"(no failure)", {}};
 }
 
 } // namespace
@@ -43,10 +49,19 @@ TEST(ClientLibraryLoading, NothingIsLoadedBeforeTheFirstOpen)
 {
     ASSERT_FALSE(clientLibraryMapped());
 
-    // Missing files, and a file that loads but lacks the client functions (the C library).
-    EXPECT_EQ(openFailure({"libzelmora-missing.so.1", "libalso-missing.so"}),
+    // Missing files, and a file that loads but lacks the client functions (the C library). The
+    // text names the list; the detail keeps each file's own reason, the loader's words included.
+    const OpenFailure missing = openFailure({"libzelmora-missing.so.1", "libalso-missing.so"});
+    EXPECT_EQ(missing.text,
               "No dynamic library from the list libzelmora-missing.so.1, libalso-missing.so found");
-    EXPECT_EQ(openFailure({"libc.so.6"}), "No dynamic library from the list libc.so.6 found");
+    EXPECT_EQ(missing.detail,
+              "libzelmora-missing.so.1: libzelmora-missing.so.1: cannot open shared object file: "
+              "No such file or directory\n"
+              "libalso-missing.so: libalso-missing.so: cannot open shared object file: "
+              "No such file or directory");
+    const OpenFailure unsuitable = openFailure({"libc.so.6"});
+    EXPECT_EQ(unsuitable.text, "No dynamic library from the list libc.so.6 found");
+    EXPECT_EQ(unsuitable.detail, "libc.so.6: lacks mysql_server_init");
     EXPECT_FALSE(clientLibraryMapped());
 
     ClientConnection connection;
@@ -58,7 +73,7 @@ TEST(ClientLibraryLoading, NothingIsLoadedBeforeTheFirstOpen)
 
 TEST(ClientLibraryLoading, DefaultListPrefersConnectorCAndEndsWithUnversionedNames)
 {
-    const auto& names = defaultClientLibraryNames();
+    const auto& names = client_library_platform::defaultFileNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "libmariadb.so.3");
     EXPECT_EQ(names.back(), "libperconaserverclient.so");
