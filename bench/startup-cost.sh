@@ -15,16 +15,14 @@ for tool in Xvfb xdotool /usr/bin/time; do
     }
 done
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target zelmora-setup bare_window >/dev/null
 
+source scripts/lib/wait-for.sh
+source scripts/lib/xvfb.sh
 work=$(mktemp -d)
-display=:$(( 90 + RANDOM % 9 ))
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-sleep 1
+trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb -screen 0 1280x800x24
 
 now() { date +%s%N; }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }

@@ -1,6 +1,7 @@
 #include "provisioning/client_connection.h"
 
 #include "provisioning/client_library.h"
+#include "provisioning/client_library_platform.h"
 #include "provisioning/failure.h"
 
 #include <errmsg.h>
@@ -53,11 +54,13 @@ void ClientConnection::open()
     if (!library_)
         library_ = ClientLibrary::load(settings_.libraryFileNames);
 
+    const std::string user =
+        settings_.user.empty() ? client_library_platform::loginName() : settings_.user;
     MYSQL* handle = library_->init(nullptr);
     if (handle == nullptr)
         throw Failure(clientErrorText({}));
     if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
-        || library_->realConnect(handle, orNull(settings_.host), orNull(settings_.user),
+        || library_->realConnect(handle, orNull(settings_.host), orNull(user),
                                  orNull(settings_.password), orNull(settings_.database),
                                  settings_.port, nullptr, 0) == nullptr) {
         const unsigned number = library_->errorNumber(handle);

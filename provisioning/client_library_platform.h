@@ -14,6 +14,11 @@ const std::vector<std::string>& defaultFileNames();
 // Null when it cannot be found or loaded; `reason` then holds the loader's own explanation.
 void* open(const std::string& fileName, std::string& reason);
 
+// The name to log in with when the settings give none, in UTF-8: empty where the client library
+// finds the process's user by itself correctly (POSIX); the Windows login name on Windows, where
+// the library would read it in the ANSI code page and mangle letters like "á".
+std::string loginName();
+
 // The exported symbol, or null.
 void* symbol(void* library, const char* name);
 

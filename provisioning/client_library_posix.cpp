@@ -37,6 +37,11 @@ void* open(const std::string& fileName, std::string& reason)
     return library;
 }
 
+std::string loginName()
+{
+    return {};
+}
+
 void* symbol(void* library, const char* name)
 {
     return dlsym(library, name);

@@ -94,6 +94,21 @@ void* open(const std::string& fileName, std::string& reason)
     return library;
 }
 
+std::string loginName()
+{
+    wchar_t name[257];  // UNLEN + 1
+    DWORD size = 257;
+    if (!GetUserNameW(name, &size) || size == 0)
+        return {};
+    const std::wstring wide(name, size - 1);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
+}
+
 void* symbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

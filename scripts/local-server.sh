@@ -5,8 +5,10 @@
 #   start   start it if it is stopped, and wait until it answers
 #   stop    stop it and wait until it is gone (used by the tests that need a stopped server)
 set -euo pipefail
+source "$(dirname "$0")/lib/wait-for.sh"
 
 alive() { mariadb-admin --silent ping >/dev/null 2>&1; }
+gone() { ! alive; }
 
 service_cmd() {
     if command -v service >/dev/null 2>&1; then
@@ -19,10 +21,7 @@ service_cmd() {
 start() {
     alive && return 0
     service_cmd start >/dev/null
-    for _ in $(seq 1 60); do
-        alive && return 0
-        sleep 0.5
-    done
+    wait_for 30 alive && return 0
     echo "local-server: the MariaDB server did not come up" >&2
     return 1
 }
@@ -30,10 +29,7 @@ start() {
 stop() {
     alive || return 0
     service_cmd stop >/dev/null
-    for _ in $(seq 1 60); do
-        alive || return 0
-        sleep 0.5
-    done
+    wait_for 30 gone && return 0
     echo "local-server: the MariaDB server did not stop" >&2
     return 1
 }

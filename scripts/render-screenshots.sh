@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset default
 cmake --build build -j "$(nproc)" --target render_screenshots
 QT_QPA_PLATFORM=offscreen build/tools/render_screenshots docs

@@ -12,7 +12,8 @@ packages=(
     lintian appstream pkexec polkitd dbus
 )
 
-[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"
+source "$(dirname "$0")/lib/as-root.sh"
+as_root "$@"
 
 bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 

@@ -2,16 +2,17 @@
 # Builds everything and runs every test against the local MariaDB server: once in an ordinary
 # build, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
+source "$(dirname "$0")/lib/as-root.sh"
+as_root "$@"
 cd "$(dirname "$0")/.."
-[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"
 
 bash scripts/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset default
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELMORA_SANITIZE=ON
+cmake --preset sanitize
 cmake --build build-sanitize -j "$(nproc)"
 # Static analysis does not depend on the build, the package test preloads a driver into the
 # packaged program, which the sanitizer runtime refuses, and the desktop-launch test installs the

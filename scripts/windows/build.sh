@@ -1,31 +1,26 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows and packs it, with the client library, Qt, the
-# MinGW runtime and the licence texts, into build-windows/zelmora-setup-windows-x64.zip.
-# Installs what it needs and builds the Qt/Connector-C toolchain when it is not cached
-# (scripts/windows/toolchain.sh).
+# MinGW runtime, README.txt and the licences, into the installer
+# build-windows/zelmora-setup-2.0-win64-setup.exe and the zip
+# build-windows/zelmora-setup-windows-x64.zip. Installs what it needs and builds the Qt and
+# Connector/C toolchain when it is not cached (scripts/windows/toolchain.sh).
 set -euo pipefail
+source "$(dirname "$0")/../lib/as-root.sh"
+as_root "$@"
 cd "$(dirname "$0")/../.."
-[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$@"
 
 bash scripts/install-packages.sh \
     cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
-    qt6-base-dev qt6-base-dev-tools libmariadb-dev libgtest-dev zip unzip
+    qt6-base-dev qt6-base-dev-tools libgtest-dev zip unzip nsis librsvg2-bin icoutils
 
-toolchain=$(bash scripts/windows/toolchain.sh | tail -n1)
+ZELMORA_WINDOWS_CONNECTOR_C=$(bash scripts/windows/toolchain.sh connector-c | tail -n1)
+ZELMORA_WINDOWS_QT=$(bash scripts/windows/toolchain.sh qtbase | tail -n1)
+export ZELMORA_WINDOWS_CONNECTOR_C ZELMORA_WINDOWS_QT
 
+cmake --preset windows
 build=build-windows
-cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZELMORA_BENCHMARKS=OFF -DCMAKE_INSTALL_BINDIR=. \
-    -DMARIADB_INCLUDE_DIR=/usr/include/mariadb \
-    -DZELMORA_WINDOWS_TOOLCHAIN="$toolchain"
 cmake --build "$build" --parallel "$(nproc)"
-
-# The folder a user unzips: what the install rules put there, stripped.
-name=zelmora-setup-windows-x64
-stage="$build/stage"
-rm -rf "$stage" "$build/$name.zip"
-cmake --install "$build" --prefix "$stage/$name" >/dev/null
-find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-(cd "$stage" && zip -qr -X "../$name.zip" "$name")
-echo "windows build: $build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KiB)"
+(cd "$build" && cpack -C Release >/dev/null)
+for package in "$build"/zelmora-setup-*-setup.exe "$build"/zelmora-setup-windows-x64.zip; do
+    echo "windows build: $package ($(du -k "$package" | cut -f1) KiB)"
+done

@@ -45,7 +45,7 @@ start() {  # start <command...>: in the background, remembered for the clean-up
     pids+=($!)
 }
 
-source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
 
 remember_if_new() { [ -e "$1" ] || created+=("$1"); }
 remember_if_new_folder() { [ -e "$1" ] || empty_folders+=("$1"); }

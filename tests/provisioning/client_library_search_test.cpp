@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace provisioning;
 namespace fs = std::filesystem;
@@ -45,18 +46,31 @@ protected:
         fs::create_directories(work / "planted");
         fs::current_path(work / "planted");
     }
-    void TearDown() override { SetEnvironmentVariableW(L"PATH", savedPath.c_str()); }
+    // Restores the current folder and PATH, and removes the copies. A copy that was loaded stays
+    // pinned until the process ends: the test's CTest clean-up removes what is left.
+    void TearDown() override
+    {
+        fs::current_path(savedFolder);
+        SetEnvironmentVariableW(L"PATH", savedPath.c_str());
+        std::error_code ignored;
+        for (const fs::path& copy : copies)
+            fs::remove(copy, ignored);
+        fs::remove_all(work, ignored);
+    }
 
     // CopyFileW: MinGW's std::filesystem cannot overwrite an existing file.
     std::string copyInto(const fs::path& folder, const std::string& name)
     {
         EXPECT_TRUE(CopyFileW(source.c_str(), (folder / name).c_str(), FALSE)) << name;
+        copies.push_back(folder / name);
         return name;
     }
 
     fs::path source;
     fs::path work;
-    std::wstring savedPath = _wgetenv(L"PATH");
+    std::vector<fs::path> copies;
+    const fs::path savedFolder = fs::current_path();
+    const std::wstring savedPath = _wgetenv(L"PATH");
 };
 
 } // namespace

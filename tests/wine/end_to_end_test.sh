@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
-# end_to_end_test.sh <zelmora-setup-windows-x64.zip>
-# The unzipped Windows program under Wine, started as an ordinary Unix user whose name has a
-# password-less account on the local server (what the empty user name becomes under Wine; the
-# connection goes over TCP to 127.0.0.1:3306):
+# end_to_end_test.sh <installer.exe> <Unix user name>
+# The Windows program, installed silently under Wine and started from its Start-menu shortcut
+# by an ordinary Unix user (made for the test under the given name, which may have letters like
+# "á") who has a password-less account on the local server (the program logs in with the
+# Windows login name; the connection goes over TCP to 127.0.0.1:3306):
 #   - "Létrehoz" builds the same tables and rows as the Linux build, and the account zelmora
 #     then logs in with the password given;
 #   - "Adatbásis törlése" drops the registry database;
 #   - without libmariadb.dll in the folder, the "Confirm" box comes after the splash, and Yes
 #     ends the program with status 0.
 # Environment: DISPLAY (an X server that the user may use), ZELMORA_REFERENCE_TOOL (the Linux
-# build's create_sequence_tool). The Unix user, its server account and the work folder are
-# removed again, and every process started here is ended.
+# build's create_sequence_tool). The Unix user, its server account, the registry database and
+# account and the work folder are removed again, also when the test fails, and every process
+# started here is ended.
 set -euo pipefail
-zip=$(realpath "$1")
+installer=$(realpath "$1")
+user=$2
 : "${DISPLAY:?DISPLAY must name an X server}"
 : "${ZELMORA_REFERENCE_TOOL:?ZELMORA_REFERENCE_TOOL must name the Linux create_sequence_tool}"
 [ "$(id -u)" -eq 0 ] || { echo "windows_end_to_end: needs root" >&2; exit 1; }
 
-user=zelmora-wine
 password='Wine-jelszó 1'
 fail() { echo "FAIL: $*" >&2; exit 1; }
-sql() { mariadb --batch --skip-column-names -e "$1"; }
+sql() { mariadb --default-character-set=utf8mb4 --batch --skip-column-names -e "$1"; }
+application_account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora' AND Host = 'localhost'")
 
 work=$(mktemp -d /tmp/zelmora-wine.XXXXXX)
 chmod 0755 "$work"
@@ -31,6 +34,8 @@ cleanup() {
         as_user wineserver -w >/dev/null 2>&1 || true
     fi
     sql "DROP USER IF EXISTS '$user'@'localhost'" || true
+    sql "DROP DATABASE IF EXISTS zelmora" || true
+    [ "$application_account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora'@'localhost'" || true
     if [ "$created_user" = yes ]; then
         find /tmp /var/tmp /dev/shm -maxdepth 1 -user "$user" -exec rm -rf {} + 2>/dev/null || true
         userdel "$user" >/dev/null 2>&1 || true
@@ -40,22 +45,23 @@ cleanup() {
 trap cleanup EXIT
 
 if ! id "$user" >/dev/null 2>&1; then
-    useradd --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
+    useradd --badname --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
     created_user=yes
 fi
 install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix" "$work/tmp"
 sql "CREATE OR REPLACE USER '$user'@'localhost';
      GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost' WITH GRANT OPTION"
 
+# Wine's menu builder stays off: the shortcuts are checked in the prefix, not on the desktop.
 as_user() {
-    setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
+    setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups \
         env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
         TMPDIR="$work/tmp" DISPLAY="$DISPLAY" \
-        WINEPREFIX="$work/prefix" WINEDEBUG=-all \
+        WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d" \
         ZELMORA_APP_PASSWORD="$password" "$@"
 }
 
-source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
 
 window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 # Wine gives X the caption in the locale's characters ("Pelda Muhely" in the C locale).
@@ -90,15 +96,17 @@ ZELMORA_APP_PASSWORD="$password" "$ZELMORA_REFERENCE_TOOL" create-once
 registry >"$work/linux.sql"
 sql "DROP DATABASE zelmora"
 
-unzip -q "$zip" -d "$work"
-app="$work/zelmora-setup-windows-x64"
-[ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "zip lacks the program or its library"
 chmod -R a+rX "$work"
-cp "$(dirname "$0")/../../scripts/windows/wine-prefix.sh" "$work/"
+cp "$(dirname "$0")/../../scripts/windows/wine-prefix.sh" "$installer" "$work/"
 as_user bash "$work/wine-prefix.sh"
+as_user wine "$work/$(basename "$installer")" /S
+as_user wineserver -w
+app="$work/prefix/drive_c/Program Files/Zelmora Setup"
+shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora Setup\Zelmora adatbázis létrehozása.lnk'
+[ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "the installer put no program or library in place"
 
-# Create, then remove.
-as_user wine "$app/zelmora-setup.exe" &
+# Create, then remove, in the program started from its Start-menu shortcut.
+as_user wine start "$shortcut" &
 program=$!
 wait_for 60 window "$main_window" || fail "main window did not appear"
 main=$(window "$main_window")
@@ -120,7 +128,7 @@ wait "$program" 2>/dev/null || true
 
 # Without the client library.
 rm "$app/libmariadb.dll"
-as_user wine "$app/zelmora-setup.exe" &
+as_user wine start /wait "$shortcut" &
 program=$!
 wait_for 60 window '^Confirm$' || fail "no Confirm box without the client library"
 xdotool windowfocus --sync "$(window '^Confirm$')" key y

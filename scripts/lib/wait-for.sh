@@ -1,5 +1,5 @@
-# Sourced by the shell tests. wait_for <seconds> <command...>: runs the command until it
-# succeeds; fails when it has not within the time.
+# Sourced by the scripts and the shell tests. wait_for <seconds> <command...>: runs the command
+# until it succeeds; fails when it has not within the time.
 wait_for() {
     local deadline=$((SECONDS + $1)); shift
     until "$@" >/dev/null 2>&1; do
