@@ -14,12 +14,12 @@ package=$(ls "$work"/out/zelmora-setup_*.deb)
 
 # Exactly these files (folders aside).
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/bin/zelmora-setup-launcher \
+expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/libexec/zelmora-setup/zelmora-setup \
     ./usr/share/applications/zelmora-setup.desktop \
     ./usr/share/icons/hicolor/scalable/apps/zelmora-setup.svg \
     ./usr/share/polkit-1/actions/example.pelda-muhely.zelmora-setup.policy \
     ./usr/share/metainfo/example.pelda_muhely.zelmora_setup.metainfo.xml \
-    ./usr/share/man/man1/zelmora-setup.1.gz ./usr/share/man/man1/zelmora-setup-launcher.1.gz \
+    ./usr/share/man/man1/zelmora-setup.1.gz \
     ./usr/share/doc/zelmora-setup/copyright ./usr/share/doc/zelmora-setup/changelog.gz | sort)
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
@@ -28,7 +28,7 @@ for needed in libmariadb3 fonts-liberation libqt6widgets6 pkexec; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$package" Package)" = zelmora-setup ] || fail "package name"
-[ "$(dpkg-deb -f "$package" Recommends)" = "default-mysql-server | virtual-mysql-server" ] \
+[ "$(dpkg-deb -f "$package" Recommends)" = "default-mysql-server | virtual-mysql-server, x11-xserver-utils" ] \
     || fail "Recommends: $(dpkg-deb -f "$package" Recommends)"
 
 # Debian's checker: no error and no warning (info and pedantic tags are listed, not fatal).
@@ -38,17 +38,20 @@ if grep -E '^[EW]: ' <<<"$lintian_output"; then fail "lintian reports errors or 
 
 dpkg-deb -x "$package" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/zelmora-setup.desktop"
-grep -q '^Exec=zelmora-setup-launcher$' "$work/root/usr/share/applications/zelmora-setup.desktop" \
+grep -q '^Exec=zelmora-setup$' "$work/root/usr/share/applications/zelmora-setup.desktop" \
     || fail "desktop entry's Exec"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.pelda_muhely.zelmora_setup.metainfo.xml"
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/zelmora-setup/zelmora-setup</annotate>' \
+    "$work/root/usr/share/polkit-1/actions/example.pelda-muhely.zelmora-setup.policy" || fail "polkit exec.path"
 # Hardening that the checker does not see in a stripped binary.
-readelf -d "$work/root/usr/bin/zelmora-setup" | grep -q 'BIND_NOW' || fail "not linked with -z now"
-readelf -lW "$work/root/usr/bin/zelmora-setup" | grep -q 'GNU_RELRO' || fail "no RELRO"
-readelf -hW "$work/root/usr/bin/zelmora-setup" | grep -q 'DYN (Position-Independent' || fail "not PIE"
+program="$work/root/usr/libexec/zelmora-setup/zelmora-setup"
+readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
+readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "no RELRO"
+readelf -hW "$program" | grep -q 'DYN (Position-Independent' || fail "not PIE"
 
 # The unpacked program starts, shows its main window after the splash, and ends when the
 # window is closed.
 output=$(ZELMORA_APP_PASSWORD= QT_QPA_PLATFORM=offscreen LD_PRELOAD="$driver" \
-         timeout 60 "$work/root/usr/bin/zelmora-setup" 2>&1) || fail "exit code $?: $output"
+         timeout 60 "$program" 2>&1) || fail "exit code $?: $output"
 grep -q '^main window shown: ' <<<"$output" || fail "main window not shown: $output"
 echo "package ok: $(basename "$package")"
