@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-liberation
     xvfb xauth xdotool dpkg-dev desktop-file-utils
     lintian appstream pkexec polkitd dbus
+    mutter weston xwayland x11-xserver-utils dbus-x11
 )
 
 source "$(dirname "$0")/lib/as-root.sh"

@@ -1,54 +1,51 @@
 #!/usr/bin/env bash
 # desktop_launch_test.sh <build folder>
-# The installed package started from its menu entry by an unprivileged account (nobody):
-#   - with polkit granting the action, the program runs as root and its main window comes up
-#     without the connection-failure box, so the login as root worked;
-#   - with polkit refusing it, the launcher returns pkexec's 127 and no program starts;
-#   - run by root, the launcher starts the program itself, with no polkit to ask.
-# The system bus and polkitd are this test's own, in a private mount namespace: /run/dbus and
-# /etc/polkit-1/rules.d are tmpfs there, so nothing of them stays behind. The package is removed
-# again when it was not installed before, and every process started here is ended by PID.
+# The installed package started as users start it, on real display servers run headless:
+#   - from the menu entry (its Exec line, run by an unprivileged account from a parent that
+#     exits at once, as a desktop does) in a GNOME-style mutter session (Xwayland with an
+#     authority cookie) and in a weston session (Xwayland without one): polkit grants, the
+#     program runs as root and its main window comes up without the connection-failure box;
+#     afterwards no root grant is left in xhost, a grant the user made beforehand is still there,
+#     and no process of the launch remains, also when the command is interrupted;
+#   - typed by the account on X11: granted, the program as root; refused, pkexec's 127 and
+#     nothing starts;
+#   - typed by root: the program is the command's own process, with no pkexec between;
+#   - with dbus-x11 installed, no session bus that the program caused outlives it.
+# The system bus and polkitd are this test's own, in a private mount namespace with its own
+# /tmp (so display numbers and sockets stay apart), /run/dbus and /etc/polkit-1/rules.d. The
+# package is removed again when it was not installed before; every process started here is
+# ended by PID.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "desktop_launch: needs root" >&2; exit 1; }
 if [ -z "${ZELMORA_LAUNCH_NAMESPACE:-}" ]; then
     exec unshare --mount --propagation private env ZELMORA_LAUNCH_NAMESPACE=1 bash "$0" "$@"
 fi
+source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
 
 action=example.pelda-muhely.zelmora-setup
 account=nobody
+program_path=/usr/libexec/zelmora-setup/zelmora-setup
 work="$build/desktop-launch"
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+groups=()        # process groups started here, ended as a whole
 pids=()
-created=()       # files and folders this test made outside the build folder
-empty_folders=() # shared folders it made, removed when nobody else put anything there
 was_installed=no
 dpkg-query -W -f='${Status}' zelmora-setup 2>/dev/null | grep -q 'install ok installed' && was_installed=yes
 cleanup() {
+    for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
     for (( i=${#pids[@]}-1; i>=0; i-- )); do
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
-    umount /run/dbus /etc/polkit-1/rules.d 2>/dev/null || true
-    for path in "${created[@]}"; do rm -rf "$path"; done
-    for folder in "${empty_folders[@]}"; do rmdir "$folder" 2>/dev/null || true; done
+    umount /run/dbus /etc/polkit-1/rules.d /tmp 2>/dev/null || true
     if [ "$was_installed" = no ]; then
         dpkg --purge zelmora-setup >/dev/null 2>&1 || echo "desktop_launch: could not remove the package" >&2
     fi
 }
 trap cleanup EXIT
-
-start() {  # start <command...>: in the background, remembered for the clean-up
-    "$@" &
-    pids+=($!)
-}
-
-source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
-
-remember_if_new() { [ -e "$1" ] || created+=("$1"); }
-remember_if_new_folder() { [ -e "$1" ] || empty_folders+=("$1"); }
 
 # The package, installed as a user would.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
@@ -57,15 +54,20 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/zelmora-setup.desktop)
 [ -n "$exec_line" ] || fail "no Exec line"
 
-# The program as root writes Qt's runtime folder, since pkexec passes no XDG_RUNTIME_DIR.
-remember_if_new /tmp/runtime-root
-remember_if_new_folder /run/dbus
-remember_if_new_folder /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 zelmora-tmp /tmp
+mkdir -m 1777 /tmp/.X11-unix
 mkdir -p /run/dbus
 mount -t tmpfs -o mode=0755 zelmora-dbus /run/dbus
 mount -t tmpfs -o mode=0755 zelmora-polkit /etc/polkit-1/rules.d
+home=/tmp/home-$account runtime=/tmp/runtime-$account
+install -d -o "$account" -m 0755 "$home"
+install -d -o "$account" -m 0700 "$runtime"
+notes=/tmp/launch-notes  # files written by the account's processes
+install -d -o "$account" -m 0755 "$notes"
 
-start dbus-daemon --system --nofork --nopidfile
+dbus-daemon --system --nofork --nopidfile &
+system_bus=$!
+pids+=("$system_bus")
 wait_for 10 test -S /run/dbus/system_bus_socket || fail "system bus did not start"
 
 polkitd_pid=
@@ -77,63 +79,157 @@ polkit.addRule(function(action, subject) {
         return polkit.Result.$1;
 });
 RULES
-    start /usr/lib/polkit-1/polkitd --no-debug
+    /usr/lib/polkit-1/polkitd --no-debug &
     polkitd_pid=$!
+    pids+=("$polkitd_pid")
     wait_for 15 bash -c "dbus-send --system --print-reply --dest=org.freedesktop.DBus \
         /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.PolicyKit1 \
         | grep -q 'boolean true'" || fail "polkitd did not come up"
 }
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-start Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac
-export DISPLAY=":$display"
-wait_for 10 xdotool getmouselocation || fail "Xvfb did not start"
-
-launch_as_account() {  # the menu entry's command, as a desktop would run it for the account
+# The session: its environment, as the account's desktop would give it to a launched command.
+session_env=()
+as_account() {
     setpriv --reuid="$account" --regid=nogroup --clear-groups \
-        env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/ SHELL=/bin/sh LANG=C.UTF-8 DISPLAY="$DISPLAY" \
-        sh -c "$exec_line" >"$work/launch.log" 2>&1
+        env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" SHELL=/bin/sh LANG=C.UTF-8 \
+        XDG_RUNTIME_DIR="$runtime" "${session_env[@]}" "$@"
+}
+# Root's view of the session's X server, for looking at windows.
+as_root_on_display() { env "${session_env[@]}" "$@"; }
+main_window='^ {26}P.+lda M.+hely$'  # the main window's caption, in any locale's letters
+
+start_session() {  # start_session mutter|weston|x11: sets session_env
+    local kind=$1 before
+    before=$(ls /tmp/.X11-unix)
+    case "$kind" in
+        mutter)
+            session_env=()
+            setsid setpriv --reuid="$account" --regid=nogroup --clear-groups \
+                env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+                dbus-run-session -- mutter --headless --wayland --virtual-monitor 1024x768 \
+                -- sh -c "env >'$notes/mutter.env'; exec sleep infinity" >"$work/mutter.log" 2>&1 &
+            groups+=($!)
+            wait_for 30 test -s "$notes/mutter.env" || fail "mutter did not start: $(tail -n5 "$work/mutter.log")"
+            mapfile -t session_env < <(grep -E '^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY|DBUS_SESSION_BUS_ADDRESS)=' "$notes/mutter.env")
+            ;;
+        weston)
+            setsid setpriv --reuid="$account" --regid=nogroup --clear-groups \
+                env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+                weston --backend=headless-backend.so --xwayland --socket=wayland-zelmora \
+                >"$work/weston.log" 2>&1 &
+            groups+=($!)
+            wait_for 30 bash -c "[ \"\$(ls /tmp/.X11-unix)\" != '$before' ]" || fail "weston's X server did not start"
+            local socket; socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -n1)
+            session_env=(WAYLAND_DISPLAY=wayland-zelmora "DISPLAY=:${socket#X}")
+            ;;
+        x11)
+            setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/xvfb.display" >/dev/null 2>&1 &
+            groups+=($!)
+            wait_for 30 test -s "$work/xvfb.display" || fail "Xvfb did not start"
+            session_env=("DISPLAY=:$(head -n1 "$work/xvfb.display")")
+            ;;
+    esac
+    wait_for 30 as_account xhost || fail "$kind: the account cannot use its display"
+}
+end_session() {
+    kill -- "-${groups[-1]}" 2>/dev/null || true
+    unset 'groups[-1]'
+    sleep 0.5
 }
 
-# Granted: the program as root, its main window up, no connection-failure box.
-start_polkit_with YES
-launch_as_account &
-launcher=$!
-pids+=("$launcher")
-wait_for 20 pgrep -x zelmora-setup || fail "no program process: $(cat "$work/launch.log")"
-program=$(pgrep -x zelmora-setup | head -n1)
-pids+=("$program")
-uids=$(awk '/^Uid:/ {print $2, $3, $4, $5}' "/proc/$program/status")
-[ "$uids" = "0 0 0 0" ] || fail "program runs with uids $uids"
-parent=$(ps -o ppid= -p "$program" | tr -d ' ')
-grep -q zelmora-setup-launcher "/proc/$parent/cmdline" || fail "program's parent is not the launcher"
-main_window='^ {26}P.+lda M.+hely$'  # the main window's caption, in any locale's letters
-wait_for 30 xdotool search --onlyvisible --name "$main_window" || fail "main window did not appear"
-if xdotool search --name '^Confirm$' >/dev/null 2>&1; then fail "the login as root failed"; fi
-echo "granted: program $program runs as root, main window shown"
-kill "$program"
-wait "$launcher" 2>/dev/null || true
+root_grant() { as_account xhost | grep -cx 'SI:localuser:root' || true; }
+system_bus=
+session_buses() { pgrep -u 0 -x 'dbus-daemon|dbus-launch' | grep -vx "${system_bus:-none}" | sort || true; }
+descendants() {  # descendants <pid>: the process and every process below it
+    echo "$1"
+    local child
+    for child in $(pgrep -P "$1"); do descendants "$child"; done
+}
+alive() { local pid; for pid in "$@"; do [ -d "/proc/$pid" ] && return 0; done; return 1; }
 
-# Refused: pkexec's 127 through the launcher, and no program.
+# launch [typed]: runs the menu entry's command as the account, from a parent that exits at once
+# (a desktop's launcher process does), or typed as a command; sets launcher and program.
+launch() {
+    rm -f "$notes/launcher.pid"
+    as_account sh -c "$exec_line >'$notes/launch.log' 2>&1 & echo \$! >'$notes/launcher.pid'"
+    launcher=$(cat "$notes/launcher.pid")
+    program=
+    local deadline=$((SECONDS + 30)) pid
+    while [ -z "$program" ] && [ $SECONDS -lt $deadline ]; do
+        for pid in $(descendants "$launcher" 2>/dev/null); do
+            [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program_path" ] && program=$pid
+        done
+        [ -n "$program" ] || sleep 0.2
+    done
+    [ -n "$program" ] || fail "no program below launcher $launcher: $(cat "$notes/launch.log")"
+    launch_tree=$(descendants "$launcher")
+}
+
+# Granted, through the menu entry: root's program with its main window; afterwards nothing left.
+check_granted_launch() {  # check_granted_launch <session name> [interrupt]
+    local name=$1 buses_before grants_before
+    buses_before=$(session_buses)
+    grants_before=$(root_grant)
+    launch
+    local uids; uids=$(awk '/^Uid:/ {print $2, $3, $4, $5}' "/proc/$program/status")
+    [ "$uids" = "0 0 0 0" ] || fail "$name: program runs with uids $uids"
+    wait_for 30 as_root_on_display xdotool search --onlyvisible --name "$main_window" \
+        || fail "$name: main window did not appear: $(cat "$notes/launch.log")"
+    if as_root_on_display xdotool search --name '^Confirm$' >/dev/null 2>&1; then fail "$name: the login as root failed"; fi
+    if [ "${2:-}" = interrupt ]; then
+        kill -TERM "$launcher"
+        wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "$name: launcher survives TERM"
+        [ "$(root_grant)" = "$grants_before" ] || fail "$name: interrupted launcher left the grant"
+    fi
+    kill "$program"
+    wait_for 20 bash -c "! kill -0 $launcher 2>/dev/null && ! kill -0 $program 2>/dev/null" \
+        || fail "$name: launch still running"
+    [ "$(root_grant)" = "$grants_before" ] || fail "$name: root's grant is $(root_grant), was $grants_before"
+    # shellcheck disable=SC2086
+    if alive $launch_tree; then fail "$name: processes of the launch remain"; fi
+    [ "$(session_buses)" = "$buses_before" ] || fail "$name: a session bus outlives the program"
+    echo "$name: program $program ran as root with its main window; grants as before, nothing left"
+}
+
+start_polkit_with YES
+
+start_session mutter
+check_granted_launch "mutter (Xwayland with a cookie)"
+end_session
+
+start_session weston
+check_granted_launch "weston (Xwayland without a cookie)"
+check_granted_launch "weston, interrupted" interrupt
+as_account xhost +SI:localuser:root >/dev/null
+check_granted_launch "weston, root admitted by the user beforehand"
+[ "$(root_grant)" = 1 ] || fail "the user's own grant is gone"
+end_session
+
+start_session x11
+check_granted_launch "X11, menu entry"
+
+# Refused: pkexec's 127 through the command, and no program.
 start_polkit_with NO
 status=0
-launch_as_account || status=$?
-[ "$status" -eq 127 ] || fail "refused launch returned $status: $(cat "$work/launch.log")"
-grep -q 'Not authorized' "$work/launch.log" || fail "pkexec said: $(cat "$work/launch.log")"
-if pgrep -x zelmora-setup >/dev/null; then fail "a program process runs after a refusal"; fi
-echo "refused: launcher returned 127, no program"
+as_account zelmora-setup >"$notes/launch.log" 2>&1 || status=$?
+[ "$status" -eq 127 ] || fail "refused launch returned $status: $(cat "$notes/launch.log")"
+if pgrep -f "^$program_path" >/dev/null; then fail "a program process runs after a refusal"; fi
+echo "X11, typed and refused: 127, no program"
 
-# Root: no pkexec, so it works with polkitd gone.
-kill "$polkitd_pid"
-wait "$polkitd_pid" 2>/dev/null || true
-sh -c "$exec_line" >"$work/launch.log" 2>&1 &
+# Root, typed, with no session bus, and with polkitd and the system bus gone (pkexec would fail
+# without them; with them it would let root in): the command becomes the program itself.
+kill "$polkitd_pid" "$system_bus"
+wait "$polkitd_pid" "$system_bus" 2>/dev/null || true
+buses_before=$(session_buses)
+env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 "${session_env[@]}" zelmora-setup >"$notes/launch.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-wait_for 30 xdotool search --onlyvisible --name "$main_window" \
-    || fail "root's launch showed no main window: $(cat "$work/launch.log")"
-program=$(pgrep -x zelmora-setup | head -n1)
-pids+=("$program")
-kill "$program"
+wait_for 30 as_root_on_display xdotool search --onlyvisible --name "$main_window" \
+    || fail "root's launch showed no main window: $(cat "$notes/launch.log")"
+[ "$(readlink "/proc/$launcher/exe")" = "$program_path" ] || fail "root's command is not the program itself"
+if tr '\0' '\n' <"/proc/$launcher/environ" | grep -q '^PKEXEC_UID='; then fail "root's launch went through pkexec"; fi
+kill "$launcher"
 wait "$launcher" 2>/dev/null || true
-echo "root: the launcher started the program directly"
+[ "$(session_buses)" = "$buses_before" ] || fail "root's program left a session bus"
+echo "X11, typed by root: the program itself, no pkexec, no session bus left"
+end_session
