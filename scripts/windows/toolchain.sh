@@ -153,8 +153,8 @@ build_qtbase() {
     cp -r "$source_dir/LICENSES" "$notices/LICENSES"
     (cd "$source_dir" && find src util -name qt_attribution.json) | while read -r json; do
         install -D -m 644 "$source_dir/$json" "$notices/$json"
-        grep -o '"LicenseFile": *"[^"]*"' "$source_dir/$json" | sed 's/.*"\([^"]*\)"$/\1/' |
-            while read -r file; do
+        { grep -o '"LicenseFile": *"[^"]*"' "$source_dir/$json" || true; } |
+            sed 's/.*"\([^"]*\)"$/\1/' | while read -r file; do
                 named="$(realpath -m --relative-to="$source_dir" "$source_dir/$(dirname "$json")/$file")"
                 [ ! -f "$source_dir/$named" ] || install -D -m 644 "$source_dir/$named" "$notices/$named"
             done

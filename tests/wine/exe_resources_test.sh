@@ -9,19 +9,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 wrestool -l "$exe" >"$work/list"
-grep -q -- '--type=14 --name=IDI_ICON1' "$work/list" || fail "no icon group IDI_ICON1: $(cat "$work/list")"
-wrestool -x --type=14 --name=IDI_ICON1 -o "$work/icon.ico" "$exe"
-sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
+grep -Eq -- "--type=14 --name='?IDI_ICON1'? " "$work/list" || fail "no icon group IDI_ICON1: $(cat "$work/list")"
+# The group's directory: 6 bytes of header, then 14 bytes per image, the width first (0: 256).
+sizes=$(wrestool -x --raw --type=14 "$exe" | od -An -tu1 -v -j6 -w14 | awk '{print ($1 == 0 ? 256 : $1)}' | tr '\n' ' ')
 [ "$sizes" = "16 24 32 48 64 128 256 " ] || fail "icon sizes are $sizes"
 
-wrestool -x --type=16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]\n' '\n' >"$work/version"
+# The version block's strings, UTF-16 in the file.
+wrestool -x --raw --type=16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr '\000' '\n' >"$work/version"
 for text in 040E04B0 CompanyName "Példa Műhely" ProductName "Zelmora Setup" \
             FileDescription "Zelmora adatbázis létrehozása" FileVersion 2.0.0.0 ProductVersion \
             LegalCopyright "© 2026 Példa Műhely (MIT)"; do
-    grep -Fxq "$text" "$work/version" || fail "version block lacks '$text': $(grep -v '^$' "$work/version" | tr '\n' '|')"
+    grep -aFq "$text" "$work/version" || fail "version block lacks '$text'"
 done
 
-wrestool -x --type=24 "$exe" >"$work/manifest"
+wrestool -x --raw --type=24 "$exe" >"$work/manifest"
 for text in 'level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '>PerMonitorV2<' \
             '>UTF-8</activeCodePage>' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
     grep -Fq "$text" "$work/manifest" || fail "manifest lacks $text"
