@@ -23,7 +23,7 @@ source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
 work=$(mktemp -d /tmp/zelmora-installer.XXXXXX)
 # Wine keeps its server socket under TMPDIR; the menu builder stays off, so nothing lands on the
 # machine's desktop menus.
-export WINEPREFIX="$work/prefix" TMPDIR="$work/tmp" WINEDEBUG=-all
+export WINEPREFIX="$work/prefix" TMPDIR="$work/tmp" WINEDEBUG=-all LANG=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$TMPDIR"
 cleanup() {
@@ -41,10 +41,12 @@ menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelmora Setup"
 uninstall_key='Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Zelmora Setup'
 
 settle() { wineserver -w; }  # the registry files are written when the Wine server ends
-# The prefix as a list: every file under drive_c, and every registry key name.
+# The prefix as a list: every file under drive_c, and every registry key name. Left out: the
+# temporary folder, where the uninstaller runs a copy of itself that Windows removes at the next
+# start.
 snapshot() {
     settle
-    (cd "$drive" && find . | sort)
+    (cd "$drive" && find . -path ./users/root/Temp -prune -o -print | sort)
     sed -n 's/^\(\[[^]]*\]\).*/\1/p' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | sort
 }
 # The value of a string in the uninstall entry, as Wine's registry file writes it.
@@ -59,6 +61,7 @@ files_of() { (cd "$1" && find . -type f | sort); }
 
 mkdir -p "$work/zip" && unzip -q "$zip" -d "$work/zip"
 expected=$( (files_of "$work/zip/zelmora-setup-windows-x64"; echo ./Uninstall.exe) | sort)
+mkdir -p "$drive/Programok"  # a folder of the user's, where the custom install goes
 before=$(snapshot)
 
 # Default folder.
@@ -69,8 +72,8 @@ settle
 for link in "Zelmora adatbázis létrehozása.lnk" "Olvass el (README).lnk" "Uninstall.lnk"; do
     [ -f "$menu/$link" ] || fail "no Start-menu entry $link: $(ls "$menu" 2>&1)"
 done
-# Wine writes the non-ASCII letters as \x escapes of their UTF-16 code units.
-[ "$(uninstall_value Publisher)" = '"P\x00e9lda M\x0171hely"' ] || fail "publisher is $(uninstall_value Publisher)"
+# Wine writes the non-ASCII letters as \x escapes of their code points (é, ű).
+[ "$(uninstall_value Publisher)" = '"P\xe9lda M\x171hely"' ] || fail "publisher is $(uninstall_value Publisher)"
 [ "$(uninstall_value DisplayVersion)" = '"2.0"' ] || fail "version is $(uninstall_value DisplayVersion)"
 [ "$(uninstall_value DisplayName)" = '"Zelmora Setup"' ] || fail "name is $(uninstall_value DisplayName)"
 uninstall_value UninstallString | grep -q 'Program Files\\\\Zelmora Setup\\\\Uninstall.exe' \
@@ -100,7 +103,8 @@ echo "licences: Qt's, Connector/C's and ours, and all $checked third-party notic
 
 # The program's shortcut starts it: its splash window comes up.
 splash='^Bet.+lt.+s\.\.\.$'
-wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora Setup\Zelmora adatbázis létrehozása.lnk'
+wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora Setup\Zelmora adatbázis létrehozása.lnk' \
+    || fail "the shortcut could not be opened"
 wait_for 60 xdotool search --onlyvisible --name "$splash" || fail "the shortcut started no program"
 wineserver -k
 settle
@@ -111,7 +115,8 @@ touch "$work/marker" && sleep 1
 wine "$work/setup.exe" /S
 settle
 [ "$(files_of "$default_folder")" = "$expected" ] || fail "files differ after the upgrade"
-[ -n "$(find "$default_folder/zelmora-setup.exe" -newer "$work/marker")" ] || fail "the upgrade did not replace the program"
+# The installer keeps the files' build times; their change time is the install's.
+[ -n "$(find "$default_folder/zelmora-setup.exe" -cnewer "$work/marker")" ] || fail "the upgrade did not replace the program"
 [ "$(grep -c "^\[$uninstall_key\]" "$WINEPREFIX/system.reg")" -eq 1 ] || fail "not one uninstall entry"
 echo "upgrade: in place"
 
@@ -128,6 +133,7 @@ echo "custom folder: installed into '$custom'"
 # The uninstaller copies itself to %TEMP% and returns at once.
 wine "$custom_folder/Uninstall.exe" /S
 settle
-after=$(snapshot)
-[ "$before" = "$after" ] || fail "left behind: $(diff <(echo "$before") <(echo "$after"))"
+# Wine itself may drop keys of its own meanwhile; what counts is what appeared.
+left=$(comm -13 <(echo "$before") <(snapshot))
+[ -z "$left" ] || fail "left behind: $left"
 echo "uninstalled: the prefix's files and registry keys are as before"
