@@ -115,10 +115,11 @@ SplashWindow::SplashWindow(QWidget* parent)
     displayTimer->start();
 }
 
-void SplashWindow::display()
+QPointer<SplashWindow> SplashWindow::display()
 {
-    auto* splash = new SplashWindow;  // releases itself when its timer fires
+    QPointer<SplashWindow> splash = new SplashWindow;  // releases itself when its timer fires
     splash->exec();
+    return splash;
 }
 
 void SplashWindow::keyPressEvent(QKeyEvent* event)

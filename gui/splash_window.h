@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QFrame;
 class QLabel;
@@ -19,8 +20,9 @@ public:
     explicit SplashWindow(QWidget* parent = nullptr);
 
     // Creates a splash window and shows it modally; returns when its timer or its close box
-    // ends the display. The window releases itself when its timer fires.
-    static void display();
+    // ends the display. The window releases itself when its timer fires; until then (after the
+    // close box) the returned pointer is its caller's to release when the program ends earlier.
+    static QPointer<SplashWindow> display();
 
     QFrame* panel = nullptr;            // Panel1
     QLabel* productTitle = nullptr;     // Version

@@ -7,6 +7,7 @@
 #include "provisioning/client_connection.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -32,7 +33,10 @@ bool openConnectionAtStart(provisioning::ClientConnection& connection)
 
 int runProgram()
 {
-    SplashWindow::display();
+    // Closed early with its close box, the splash waits hidden for its timer; a program that
+    // ends before then releases it here.
+    const QPointer<SplashWindow> splash = SplashWindow::display();
+    const auto releaseSplash = qScopeGuard([&splash] { delete splash.data(); });
     provisioning::ClientConnection connection;  // closed after the window is gone
     if (!openConnectionAtStart(connection))
         return 0;

@@ -30,25 +30,25 @@ std::string joined(const std::vector<std::string>& names)
 std::string ClientLibrary::resolveAll()
 {
     resolve(handle_, "mysql_real_escape_string_quote", realEscapeStringQuote);
-    const std::pair<const char*, bool> required[] = {
-        {"mysql_server_init", resolve(handle_, "mysql_server_init", serverInit)},
-        {"mysql_init", resolve(handle_, "mysql_init", init)},
-        {"mysql_options", resolve(handle_, "mysql_options", options)},
-        {"mysql_real_connect", resolve(handle_, "mysql_real_connect", realConnect)},
-        {"mysql_real_query", resolve(handle_, "mysql_real_query", realQuery)},
-        {"mysql_store_result", resolve(handle_, "mysql_store_result", storeResult)},
-        {"mysql_free_result", resolve(handle_, "mysql_free_result", freeResult)},
-        {"mysql_next_result", resolve(handle_, "mysql_next_result", nextResult)},
-        {"mysql_errno", resolve(handle_, "mysql_errno", errorNumber)},
-        {"mysql_error", resolve(handle_, "mysql_error", errorText)},
-        {"mysql_get_server_info", resolve(handle_, "mysql_get_server_info", serverInfo)},
-        {"mysql_real_escape_string", resolve(handle_, "mysql_real_escape_string", realEscapeString)},
-        {"mysql_close", resolve(handle_, "mysql_close", close)},
+    std::string missing;
+    auto need = [&](const char* name, auto& function) {
+        if (!resolve(handle_, name, function) && missing.empty())
+            missing = name;
     };
-    for (const auto& [name, found] : required)
-        if (!found)
-            return name;
-    return {};
+    need("mysql_server_init", serverInit);
+    need("mysql_init", init);
+    need("mysql_options", options);
+    need("mysql_real_connect", realConnect);
+    need("mysql_real_query", realQuery);
+    need("mysql_store_result", storeResult);
+    need("mysql_free_result", freeResult);
+    need("mysql_next_result", nextResult);
+    need("mysql_errno", errorNumber);
+    need("mysql_error", errorText);
+    need("mysql_get_server_info", serverInfo);
+    need("mysql_real_escape_string", realEscapeString);
+    need("mysql_close", close);
+    return missing;
 }
 
 std::shared_ptr<const ClientLibrary> ClientLibrary::load(const std::vector<std::string>& fileNames)
