@@ -54,7 +54,7 @@ ours_ms=$(median < "$work/ours.ms"); bare_ms=$(median < "$work/bare.ms")
 label_ms=$(median < "$work/label.ms")
 ours_kib=$(median < "$work/ours.kib"); bare_kib=$(median < "$work/bare.kib")
 label_kib=$(median < "$work/label.kib")
-printf 'runs: %d each, alternating, display %s\n' "$runs" "$display"
+printf 'runs: %d each, alternating, display %s\n' "$runs" "$DISPLAY"
 awk -v om="$ours_ms" -v lm="$label_ms" -v bm="$bare_ms" \
     -v ok="$ours_kib" -v lk="$label_kib" -v bk="$bare_kib" 'BEGIN {
     printf "%-28s %10s %14s %10s\n", "", "to window", "peak RSS", "ours/this"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced first thing by the scripts that need root. as_root "$@": when not root, runs the
 # calling script again through sudo with the same arguments, keeping the environment variables
 # named in AS_ROOT_KEEP (a comma-separated list).

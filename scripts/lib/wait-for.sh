@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts and the shell tests. wait_for <seconds> <command...>: runs the command
 # until it succeeds; fails when it has not within the time.
 wait_for() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts and the shell tests that need an X display of their own (needs
 # wait-for.sh). start_xvfb <Xvfb options...>: starts Xvfb on a display it picks itself
 # (-displayfd, so no probing for a free number), exports DISPLAY and sets xvfb_pid; fails when

@@ -18,7 +18,7 @@ ZELMORA_WINDOWS_QT=$(bash scripts/windows/toolchain.sh qtbase | tail -n1)
 export ZELMORA_WINDOWS_CONNECTOR_C ZELMORA_WINDOWS_QT
 
 cmake --preset windows
-build=build-windows
+build="build-windows"
 cmake --build "$build" --parallel "$(nproc)"
 (cd "$build" && cpack -C Release >/dev/null)
 for package in "$build"/zelmora-setup-*-setup.exe "$build"/zelmora-setup-windows-x64.zip; do
