@@ -12,9 +12,9 @@
 #   - typed by root: the program is the command's own process, with no pkexec between;
 #   - with dbus-x11 installed, no session bus that the program caused outlives it.
 # The system bus and polkitd are this test's own, in a private mount namespace with its own
-# /tmp (so display numbers and sockets stay apart), /run/dbus and /etc/polkit-1/rules.d. The
-# package is removed again when it was not installed before; every process started here is
-# ended by PID.
+# X socket folder, /run/dbus, /etc/polkit-1/rules.d and a scratch folder for the account. What
+# the display servers and the program leave in /tmp is removed, the package too when it was not
+# installed before, and every process started here is ended by PID.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "desktop_launch: needs root" >&2; exit 1; }
@@ -32,6 +32,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 groups=()        # process groups started here, ended as a whole
 pids=()
+scratch=
+tmp_before=$(ls -A /tmp)  # the X servers' lock files and root's Qt runtime folder that appear
+                          # there are removed at the end
 was_installed=no
 dpkg-query -W -f='${Status}' zelmora-setup 2>/dev/null | grep -q 'install ok installed' && was_installed=yes
 cleanup() {
@@ -40,7 +43,15 @@ cleanup() {
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
-    umount /run/dbus /etc/polkit-1/rules.d /tmp 2>/dev/null || true
+    umount /run/dbus /etc/polkit-1/rules.d /tmp/.X11-unix "$scratch" 2>/dev/null || true
+    rmdir "$scratch" 2>/dev/null || true
+    local entry
+    for entry in $(comm -13 <(echo "$tmp_before") <(ls -A /tmp)); do
+        case "$entry" in
+            .X[0-9]*-lock|runtime-root) rm -rf "/tmp/${entry:?}" ;;
+            .X11-unix) rmdir /tmp/.X11-unix 2>/dev/null || true ;;
+        esac
+    done
     if [ "$was_installed" = no ]; then
         dpkg --purge zelmora-setup >/dev/null 2>&1 || echo "desktop_launch: could not remove the package" >&2
     fi
@@ -54,15 +65,19 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/zelmora-setup.desktop)
 [ -n "$exec_line" ] || fail "no Exec line"
 
-mount -t tmpfs -o mode=1777 zelmora-tmp /tmp
-mkdir -m 1777 /tmp/.X11-unix
+# X sockets in a folder of this namespace's own; their lock files stay in the shared /tmp, so
+# the servers pick display numbers that nobody else uses.
+mkdir -p -m 1777 /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 zelmora-x11 /tmp/.X11-unix
+scratch=$(mktemp -d /run/zelmora-launch.XXXXXX)
+mount -t tmpfs -o mode=0755 zelmora-scratch "$scratch"
 mkdir -p /run/dbus
 mount -t tmpfs -o mode=0755 zelmora-dbus /run/dbus
 mount -t tmpfs -o mode=0755 zelmora-polkit /etc/polkit-1/rules.d
-home=/tmp/home-$account runtime=/tmp/runtime-$account
+home=$scratch/home runtime=$scratch/runtime
 install -d -o "$account" -m 0755 "$home"
 install -d -o "$account" -m 0700 "$runtime"
-notes=/tmp/launch-notes  # files written by the account's processes
+notes=$scratch/notes  # files written by the account's processes
 install -d -o "$account" -m 0755 "$notes"
 
 dbus-daemon --system --nofork --nopidfile &
