@@ -49,8 +49,8 @@ MainWindow::MainWindow(provisioning::Connection& connection, QWidget* parent)
     setAutoFillBackground(true);
     resize(442, 266);
 
-    heading = addLabel(this, QStringLiteral("Label55"), QStringLiteral("Zelmora  adatbázis létrehozása "),
-                       {80, 16});
+    heading = addLabel(this, QStringLiteral("Label55"),
+                       QStringLiteral("Zelmora  adatbázis létrehozása "), {80, 16});
     heading->setFont(msSansSerif(21));
     heading->adjustSize();
     heading->resize(std::max(heading->width(), 255), std::max(heading->height(), 24));
@@ -65,10 +65,10 @@ MainWindow::MainWindow(provisioning::Connection& connection, QWidget* parent)
     for (int k = 1; k <= 8; ++k)
         progressLabels[k - 1] = addLabel(this, QStringLiteral("Label%1").arg(k),
                                          QStringLiteral("%1.").arg(k), {16, 112 + 16 * (k - 1)});
-    warningFirstLine = addLabel(this, QStringLiteral("Label77"), QStringLiteral("Törlés után az adatokat "),
-                       {264, 136});
-    warningSecondLine = addLabel(this, QStringLiteral("Label9"), QStringLiteral(" nem lehet visszaállitani!"),
-                      {264, 152});
+    warningFirstLine = addLabel(this, QStringLiteral("Label77"),
+                                QStringLiteral("Törlés után az adatokat "), {264, 136});
+    warningSecondLine = addLabel(this, QStringLiteral("Label9"),
+                                 QStringLiteral(" nem lehet visszaállitani!"), {264, 152});
 
     // Centred on the whole desktop, all monitors together.
     if (const QScreen* desktop = screen())
@@ -88,9 +88,10 @@ void MainWindow::createDatabase()
     if (!password)
         return;
     try {
-        provisioning::runCreateSequence(connection_, *password, [this](int k, const std::string& text) {
-            setProgress(k, QString::fromStdString(text));
-        });
+        provisioning::runCreateSequence(connection_, *password,
+                                        [this](int k, const std::string& text) {
+                                            setProgress(k, QString::fromStdString(text));
+                                        });
     } catch (const std::exception& failure) {
         logFailureDetail(failure);
         message_boxes::showError(QString::fromStdString(failure.what()));

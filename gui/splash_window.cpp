@@ -80,32 +80,35 @@ SplashWindow::SplashWindow(QWidget* parent)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setGeometry(8, 8, 425, 297);
 
+    const QString makerName = QString::fromUtf8(maker::kName);
     productTitle = addLabel(panel, "Version", QStringLiteral("Morvandeli nyilvántartó"),
-                       {96, 40, 240, 24}, 19, Tint::Black);
+                            {96, 40, 240, 24}, 19, Tint::Black);
     versionLine = addLabel(panel, "Label1", QStringLiteral("Versió: 2.0"), {160, 64, 74, 16}, 13,
-                      Tint::Window);
+                           Tint::Window);
     yearLine = addLabel(panel, "Label2", QStringLiteral("2009."), {192, 80, 37, 16}, 13,
-                      Tint::Window);
+                        Tint::Window);
     subtitle = addLabel(panel, "Label8", QStringLiteral("Morvandeli  adatdbázis létrehozása "),
-                      {80, 96, 271, 16}, 13, Tint::WindowText);
+                        {80, 96, 271, 16}, 13, Tint::WindowText);
     subtitle->setAutoFillBackground(true);
     QPalette lime = subtitle->palette();
     lime.setColor(QPalette::Window, kLime);
     subtitle->setPalette(lime);
-    makerLine = addLabel(panel, "Label3", QStringLiteral("Készítette: ") + QString::fromUtf8(maker::kName), {80, 160, 251, 16}, 13,
-                      Tint::Window);
-    programmerLine = addLabel(panel, "Label4", QStringLiteral("Programozó: ") + QString::fromUtf8(maker::kProgrammer), {112, 176, 195, 16},
-                      13, Tint::Window);
-    addressLine = addLabel(panel, "Label5", QString::fromUtf8(maker::kAddress), {104, 192, 204, 16},
-                      13, Tint::Window);
-    telephoneLine = addLabel(panel, "Label6", QStringLiteral("Telefon: ") + QString::fromUtf8(maker::kTelephone), {128, 208, 154, 16},
-                      13, Tint::Window);
-    mobileLine = addLabel(panel, "Label9", QStringLiteral("Mobil: ") + QString::fromUtf8(maker::kMobile), {136, 224, 151, 16},
-                      13, Tint::Window);
-    emailLine = addLabel(panel, "Label7", QStringLiteral("E-mail: ") + QString::fromUtf8(maker::kEmail), {128, 240, 161, 16},
-                      13, Tint::CaptionText);
-    webLine = addLabel(panel, "Label10", QString::fromUtf8(maker::kWeb), {136, 264, 145, 24},
-                       19, Tint::WindowText);
+    makerLine = addLabel(panel, "Label3", QStringLiteral("Készítette: ") + makerName,
+                         {80, 160, 251, 16}, 13, Tint::Window);
+    programmerLine = addLabel(panel, "Label4",
+                              QStringLiteral("Programozó: ") + QString::fromUtf8(maker::kProgrammer),
+                              {112, 176, 195, 16}, 13, Tint::Window);
+    addressLine = addLabel(panel, "Label5", QString::fromUtf8(maker::kAddress),
+                           {104, 192, 204, 16}, 13, Tint::Window);
+    telephoneLine = addLabel(panel, "Label6",
+                             QStringLiteral("Telefon: ") + QString::fromUtf8(maker::kTelephone),
+                             {128, 208, 154, 16}, 13, Tint::Window);
+    mobileLine = addLabel(panel, "Label9", QStringLiteral("Mobil: ") + QString::fromUtf8(maker::kMobile),
+                          {136, 224, 151, 16}, 13, Tint::Window);
+    emailLine = addLabel(panel, "Label7", QStringLiteral("E-mail: ") + QString::fromUtf8(maker::kEmail),
+                         {128, 240, 161, 16}, 13, Tint::CaptionText);
+    webLine = addLabel(panel, "Label10", QString::fromUtf8(maker::kWeb), {136, 264, 145, 24}, 19,
+                       Tint::WindowText);
 
     displayTimer = new QTimer(this);
     displayTimer->setObjectName(QStringLiteral("Timer1"));
