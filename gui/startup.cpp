@@ -20,6 +20,11 @@ const QString kConnectionFailureMessage = QStringLiteral(
     "1.MySQL telepítés\r"
     "2.Ezen program futtatás.");
 
+namespace {
+
+// Opens the connection at start. On any failure asks with the connection-failure message:
+// false when the user answers Yes (the program ends), true when the box is closed another way
+// (the program goes on without a connection).
 bool openConnectionAtStart(provisioning::ClientConnection& connection)
 {
     try {
@@ -30,6 +35,8 @@ bool openConnectionAtStart(provisioning::ClientConnection& connection)
         return !message_boxes::confirm(kConnectionFailureMessage);
     }
 }
+
+} // namespace
 
 int runProgram()
 {

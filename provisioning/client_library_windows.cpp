@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace provisioning::client_library_platform {
 namespace {
 
@@ -15,6 +17,16 @@ std::wstring widened(const std::string& utf8)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
     return wide;
+}
+
+std::string narrowed(std::wstring_view wide)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
 }
 
 std::wstring environmentPath()
@@ -54,11 +66,7 @@ std::string lastErrorText()
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
         message.pop_back();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, message.data(), static_cast<int>(message.size()), utf8.data(),
-                        size, nullptr, nullptr);
+    const std::string utf8 = narrowed(message);
     return "error " + std::to_string(error) + (utf8.empty() ? "" : ": " + utf8);
 }
 
@@ -100,13 +108,7 @@ std::string loginName()
     DWORD size = 257;
     if (!GetUserNameW(name, &size) || size == 0)
         return {};
-    const std::wstring wide(name, size - 1);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
-                        nullptr, nullptr);
-    return utf8;
+    return narrowed(std::wstring_view(name, size - 1));
 }
 
 void* symbol(void* library, const char* name)

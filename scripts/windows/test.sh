@@ -30,7 +30,5 @@ trap finish EXIT
 # local; it is this script's own and ends with it.
 start_xvfb -screen 0 1280x1024x24 -nolisten tcp -ac
 
-ZELMORA_WINDOWS_CONNECTOR_C=$(bash scripts/windows/toolchain.sh connector-c | tail -n1) \
-ZELMORA_WINDOWS_QT=$(bash scripts/windows/toolchain.sh qtbase | tail -n1) \
 ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" \
     ctest --test-dir build-windows --output-on-failure
