@@ -24,6 +24,10 @@ public:
         const auto last = text.find_last_not_of(" \r\n");
         std::cout << text << (last != std::string::npos && text[last] == ';' ? "" : ";\r\n");
     }
+    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
+    {
+        return server_.query(statement);
+    }
     std::string serverVersion() override { return server_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 

@@ -7,6 +7,8 @@
 #include "gui/password_dialog.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
+#include "provisioning/registry_use.h"
+#include "provisioning/secret.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -82,33 +84,50 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
+bool MainWindow::runShowingFailure(const std::function<void()>& operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& failure) {
+        logFailureDetail(failure);
+        message_boxes::showError(QString::fromStdString(failure.what()));
+        return false;
+    }
+}
+
+bool MainWindow::mayDestroyRegistryData(RegistryOperation operation)
+{
+    std::optional<provisioning::RegistryInUse> inUse;
+    if (!runShowingFailure([&] { inUse = provisioning::findRegistryInUse(connection_); }))
+        return false;
+    return !inUse
+        || message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse));
+}
+
 void MainWindow::createDatabase()
 {
-    const std::optional<std::string> password = applicationPassword(this);
+    if (!mayDestroyRegistryData(RegistryOperation::create))
+        return;
+    std::optional<std::string> password = applicationPassword(this);
     if (!password)
         return;
-    try {
+    const bool created = runShowingFailure([&] {
         provisioning::runCreateSequence(connection_, *password,
                                         [this](int k, const std::string& text) {
                                             setProgress(k, QString::fromStdString(text));
                                         });
-    } catch (const std::exception& failure) {
-        logFailureDetail(failure);
-        message_boxes::showError(QString::fromStdString(failure.what()));
-        return;
-    }
-    message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
+    });
+    provisioning::wipe(*password);
+    if (created)
+        message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
 }
 
 void MainWindow::removeDatabase()
 {
-    try {
-        provisioning::runDatabaseRemoval(connection_);
-    } catch (const std::exception& failure) {
-        logFailureDetail(failure);
-        message_boxes::showError(QString::fromStdString(failure.what()));
+    if (!mayDestroyRegistryData(RegistryOperation::removal)
+        || !runShowingFailure([&] { provisioning::runDatabaseRemoval(connection_); }))
         return;
-    }
     for (int k = 1; k <= 8; ++k)
         setProgress(k, QString());
     message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));

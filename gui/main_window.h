@@ -1,8 +1,11 @@
 #pragma once
 
+#include "gui/registry_in_use_question.h"
+
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +39,10 @@ public:
 
 private:
     void setProgress(int k, const QString& text);
+    // Runs the operation; shows its failure in the error box and returns false when it fails.
+    bool runShowingFailure(const std::function<void()>& operation);
+    // True when the operation may go on: the registry is not in use, or the user said "Igen".
+    bool mayDestroyRegistryData(RegistryOperation operation);
 
     provisioning::Connection& connection_;
 };

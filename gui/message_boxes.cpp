@@ -74,6 +74,19 @@ bool confirm(const QString& message)
     return box.clickedButton() == yes;
 }
 
+bool askBeforeDataLoss(const QString& question)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("DataLossQuestion"));
+    prepare(box, QMessageBox::Question, programTitle(), question);
+    QPushButton* yes = box.addButton(QStringLiteral("&Igen"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nem"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void showError(const QString& failureText)
 {
     showOk("ErrorBox", QMessageBox::Critical, withFullStop(failureText));

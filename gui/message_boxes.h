@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The program's three message boxes. All are modal and centred on the screen.
+// The program's message boxes. All are modal and centred on the screen.
 namespace gui::message_boxes {
 
 // No icon, the program's title as caption, one "OK" that Enter and Escape press.
@@ -11,6 +11,10 @@ void showPlain(const QString& message);
 // Question icon, caption "Confirm", one "Yes" (Y, Alt+Y and Enter press it; Escape does
 // nothing). Returns false when the box was dismissed with its close box instead.
 bool confirm(const QString& message);
+
+// Question icon, the program's title as caption, "&Igen" and "&Nem"; "Nem" is the default and
+// the escape button, so Enter, Escape and the close box keep the data. True for "Igen".
+bool askBeforeDataLoss(const QString& question);
 
 // Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK".
 void showError(const QString& failureText);

@@ -3,9 +3,12 @@
 #include "provisioning/client_library.h"
 #include "provisioning/client_library_platform.h"
 #include "provisioning/failure.h"
+#include "provisioning/secret.h"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 
+#include <memory>
 #include <utility>
 
 namespace provisioning {
@@ -40,11 +43,25 @@ std::string clientErrorText(std::string_view message)
     return "SQL Error: " + std::string(message);
 }
 
+bool isLoginRefused(const Failure& failure)
+{
+    const auto number = failure.errorNumber();
+    return number == ER_ACCESS_DENIED_ERROR || number == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
+}
+
 ClientConnection::ClientConnection(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
 ClientConnection::~ClientConnection()
 {
     close();
+    wipe(settings_.password);
+}
+
+void ClientConnection::setLogin(std::string user, std::string password)
+{
+    wipe(settings_.password);
+    settings_.user = std::move(user);
+    settings_.password = std::move(password);
 }
 
 void ClientConnection::open()
@@ -53,7 +70,18 @@ void ClientConnection::open()
         return;
     if (!library_)
         library_ = ClientLibrary::load(settings_.libraryFileNames);
+    try {
+        handle_ = connect(settings_.database);
+    } catch (const Failure& failure) {
+        if (!settings_.openWithoutMissingDatabase || settings_.database.empty()
+            || failure.errorNumber() != ER_BAD_DB_ERROR)
+            throw;
+        handle_ = connect({});
+    }
+}
 
+MYSQL* ClientConnection::connect(const std::string& database)
+{
     const std::string user =
         settings_.user.empty() ? client_library_platform::loginName() : settings_.user;
     MYSQL* handle = library_->init(nullptr);
@@ -61,14 +89,14 @@ void ClientConnection::open()
         throw Failure(clientErrorText({}));
     if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
         || library_->realConnect(handle, orNull(settings_.host), orNull(user),
-                                 orNull(settings_.password), orNull(settings_.database),
-                                 settings_.port, nullptr, 0) == nullptr) {
+                                 orNull(settings_.password), orNull(database), settings_.port,
+                                 nullptr, 0) == nullptr) {
         const unsigned number = library_->errorNumber(handle);
         std::string text = clientErrorText(library_->errorText(handle));
         library_->close(handle);
         throw Failure(text, number);
     }
-    handle_ = handle;
+    return handle;
 }
 
 void ClientConnection::close()
@@ -88,22 +116,53 @@ void ClientConnection::raiseClientError()
 
 void ClientConnection::execute(const StatementText& statement)
 {
+    send(statement);
+    readResults(nullptr);
+}
+
+std::vector<ResultRow> ClientConnection::query(const StatementText& statement)
+{
+    send(statement);
+    std::vector<ResultRow> rows;
+    readResults(&rows);
+    return rows;
+}
+
+void ClientConnection::send(const StatementText& statement)
+{
     open();
     const std::string text = joinStatementLines(statement);
     if (library_->realQuery(handle_, text.data(), text.size()) != 0)
         raiseClientError();
-    drainResults();
 }
 
-// Any result the statement returns is read and discarded, so the next one never meets
-// "Commands out of sync".
-void ClientConnection::drainResults()
+void ClientConnection::collectRows(MYSQL_RES* result, std::vector<ResultRow>& rows) const
+{
+    const unsigned fields = library_->numFields(result);
+    while (MYSQL_ROW row = library_->fetchRow(result)) {
+        const unsigned long* lengths = library_->fetchLengths(result);
+        ResultRow& values = rows.emplace_back();
+        for (unsigned i = 0; i < fields; ++i) {
+            if (row[i] == nullptr)
+                values.emplace_back();
+            else
+                values.emplace_back(std::in_place, row[i], lengths[i]);
+        }
+    }
+}
+
+// Every result is read to its end, so the next statement never meets "Commands out of sync".
+void ClientConnection::readResults(std::vector<ResultRow>* firstRows)
 {
     for (;;) {
-        if (MYSQL_RES* result = library_->storeResult(handle_))
-            library_->freeResult(result);
-        else if (library_->errorNumber(handle_) != 0)
+        using Result = std::unique_ptr<MYSQL_RES, decltype(library_->freeResult)>;
+        if (Result result{library_->storeResult(handle_), library_->freeResult}) {
+            if (firstRows != nullptr)
+                collectRows(result.get(), *firstRows);
+            firstRows = nullptr;
+        } else if (library_->errorNumber(handle_) != 0) {
             raiseClientError();
+        }
         const int next = library_->nextResult(handle_);
         if (next < 0)
             return;

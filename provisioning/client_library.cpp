@@ -42,6 +42,9 @@ std::string ClientLibrary::resolveAll()
     need("mysql_real_query", realQuery);
     need("mysql_store_result", storeResult);
     need("mysql_free_result", freeResult);
+    need("mysql_num_fields", numFields);
+    need("mysql_fetch_row", fetchRow);
+    need("mysql_fetch_lengths", fetchLengths);
     need("mysql_next_result", nextResult);
     need("mysql_errno", errorNumber);
     need("mysql_error", errorText);

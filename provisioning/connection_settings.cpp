@@ -4,11 +4,14 @@
 
 namespace provisioning {
 
+// No statement needs the initial database `test`, and servers installed today have none, so its
+// absence does not keep the program from logging in.
 ConnectionSettings ConnectionSettings::builtIn()
 {
     ConnectionSettings settings;
     settings.port = 3306;
     settings.database = "test";
+    settings.openWithoutMissingDatabase = true;
     settings.libraryFileNames = client_library_platform::defaultFileNames();
     return settings;
 }

@@ -5,13 +5,17 @@
 
 namespace provisioning {
 
-// Where and how the connection logs in. The program always uses builtIn(); tests may use others.
+// Where and how the connection logs in. The program always starts from builtIn(); start-up may
+// replace the login with an administrator's, and tests may use other settings.
 struct ConnectionSettings {
     std::string host;      // empty: the local server, the client library's default way
     unsigned port = 3306;
     std::string user;      // empty: the client library's default for an unnamed user
     std::string password;  // empty: no password is sent
-    std::string database;  // selected on opening; must exist
+    std::string database;  // selected on opening
+    // When the server does not know `database`, open again without an initial database
+    // instead of failing.
+    bool openWithoutMissingDatabase = false;
     std::vector<std::string> libraryFileNames;  // tried in this order when the library is loaded
 
     static ConnectionSettings builtIn();

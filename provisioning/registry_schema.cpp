@@ -1,6 +1,15 @@
 #include "provisioning/registry_schema.h"
 
+#include <algorithm>
+
 namespace provisioning::registry {
+
+const Table* findTable(std::string_view name)
+{
+    const auto found = std::find_if(kTables.begin(), kTables.end(),
+                                    [name](const Table& table) { return table.name == name; });
+    return found != kTables.end() ? &*found : nullptr;
+}
 
 // Lessees.
 const StatementText berloTable = {

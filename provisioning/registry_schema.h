@@ -2,9 +2,40 @@
 
 #include "provisioning/statement_text.h"
 
+#include <array>
+#include <numeric>
+#include <string_view>
+
 // The registry database's eight tables and the linked sample rows, as the statement texts that
 // create and fill them. Texts are UTF-8.
 namespace provisioning::registry {
+
+// One of the eight registry tables: its name, what it holds (Hungarian, plural) and how many
+// sample rows the create sequence puts into it.
+struct Table {
+    std::string_view name;
+    std::string_view contents;
+    int sampleRows;
+};
+
+// In the order the create sequence creates them and numbers its progress reports.
+inline constexpr std::array<Table, 8> kTables = {{
+    {"berlo", "bérlők", 1},
+    {"dij", "díjak", 0},
+    {"egyenleg", "egyenlegek", 0},
+    {"hanyad", "hányadok", 1},
+    {"kifiz", "kifizetések", 1},
+    {"meghatalm", "meghatalmazások", 0},
+    {"tulaj", "tulajdonosok", 1},
+    {"hrsz", "helyrajzi számok", 1},
+}};
+
+// How many sample rows the create sequence puts into the registry in all.
+inline constexpr int kSampleRowTotal = std::accumulate(
+    kTables.begin(), kTables.end(), 0, [](int sum, const Table& table) { return sum + table.sampleRows; });
+
+// The registry table of that name, or null.
+const Table* findTable(std::string_view name);
 
 extern const StatementText berloTable;
 extern const StatementText berloSampleRow;

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Controls the local MariaDB server on its default socket.
-#   ensure  start it if it is stopped (a running server is left as it is) and make sure the
-#           database `test`, where the program's connection starts, exists
+#   ensure  start it if it is stopped (a running server is left as it is)
 #   start   start it if it is stopped, and wait until it answers
 #   stop    stop it and wait until it is gone (used by the tests that need a stopped server)
 set -euo pipefail
@@ -35,8 +34,7 @@ stop() {
 }
 
 case "${1:-}" in
-    ensure) start && mariadb -e 'CREATE DATABASE IF NOT EXISTS `test`' ;;
-    start) start ;;
+    ensure|start) start ;;
     stop) stop ;;
     *) echo "usage: $0 ensure|start|stop" >&2; exit 2 ;;
 esac

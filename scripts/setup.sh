@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the program need (Debian 12, as root) and makes sure
-# the local MariaDB server is up with a `test` database.
+# the local MariaDB server is up.
 set -euo pipefail
 
 packages=(

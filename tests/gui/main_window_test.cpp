@@ -1,6 +1,6 @@
 // The main window on a running server: its layout, the create and remove buttons with their
-// progress labels and boxes, a server error mid-way, the password dialog, and a server that
-// stops and starts while the window is up.
+// progress labels and boxes, the question before a registry in use loses data, a server error
+// mid-way, the password dialog, and a server that stops and starts while the window is up.
 #include "local_server.h"
 #include "main_window_layout.h"
 #include "modal_answers.h"
@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -59,6 +60,50 @@ int registryTableCount()
                                           " WHERE TABLE_SCHEMA = 'zelmora'"));
 }
 
+// Forwards to the real connection and records what goes to the server: a read-only query as
+// "query …", any other statement as its text.
+class RecordingServer : public provisioning::Connection {
+public:
+    explicit RecordingServer(provisioning::Connection& server) : server_(server) {}
+    QStringList sent;
+
+    void execute(const provisioning::StatementText& statement) override
+    {
+        sent << QString::fromStdString(provisioning::joinStatementLines(statement));
+        server_.execute(statement);
+    }
+    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
+    {
+        sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
+        return server_.query(statement);
+    }
+    std::string serverVersion() override { return server_.serverVersion(); }
+    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
+
+    // The statements that change something, in order; true when every query came before them.
+    QStringList changing(bool* queriesFirst = nullptr) const
+    {
+        const QStringList changes = sent.filter(QRegularExpression(QStringLiteral("^(?!query )")));
+        if (queriesFirst != nullptr)
+            *queriesFirst = sent.mid(0, sent.size() - changes.size()).filter(QStringLiteral("query ")).size()
+                            == sent.size() - changes.size();
+        return changes;
+    }
+
+private:
+    provisioning::Connection& server_;
+};
+
+// Every table of the registry database with a checksum of its rows.
+std::vector<local_server::Row> registryContents()
+{
+    std::string tables;
+    for (const auto& row : local_server::query("SELECT TABLE_NAME FROM information_schema.TABLES"
+                                               " WHERE TABLE_SCHEMA = 'zelmora'"))
+        tables += (tables.empty() ? "zelmora." : ", zelmora.") + row.at(0);
+    return local_server::query("CHECKSUM TABLE " + tables + " EXTENDED");
+}
+
 bool applicationAccountLogsIn(const std::string& password)
 {
     try {
@@ -75,6 +120,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<provisioning::ClientConnection> connection;
+    std::unique_ptr<RecordingServer> recorder;
     std::unique_ptr<gui::MainWindow> form;
 
 private slots:
@@ -88,7 +134,8 @@ private slots:
     {
         ModalAnswers answers;  // building the window shows nothing and needs no server
         connection = std::make_unique<provisioning::ClientConnection>();
-        form = std::make_unique<gui::MainWindow>(*connection);
+        recorder = std::make_unique<RecordingServer>(*connection);
+        form = std::make_unique<gui::MainWindow>(*recorder);
         QVERIFY(answers.unexpected().isEmpty());
         QVERIFY(!connection->isOpen());
         connection->open();  // as start-up does before it shows the window
@@ -99,6 +146,7 @@ private slots:
     void cleanup()
     {
         form.reset();
+        recorder.reset();
         connection.reset();
         local_server::forgetRegistry();
         qputenv("ZELMORA_APP_PASSWORD", kPassword);
@@ -131,7 +179,14 @@ private slots:
             QVERIFY(label->width() >= label->sizeHint().width());  // grown to fit
         QCOMPARE(registryTableCount(), 8);
         QVERIFY(applicationAccountLogsIn(kPassword));
+        // The operation's own statements, after the read-only check: 3 for the account, 24 more.
+        bool queriesFirst = false;
+        QCOMPARE(recorder->changing(&queriesFirst).size(), 27);
+        QVERIFY(queriesFirst);
+        QCOMPARE(recorder->changing().at(3), QStringLiteral("CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora`; \r\n"));
 
+        // Only the sample rows: the removal asks nothing either.
+        recorder->sent.clear();
         SeenBox removed;
         answers.then(removed.answer());
         QTest::mouseClick(form->removeButton, Qt::LeftButton);
@@ -139,7 +194,113 @@ private slots:
         QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
         QCOMPARE(progressTexts(*form), QStringList(8, QString()));
         QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
+        QCOMPARE(recorder->changing(&queriesFirst),
+                 QStringList{QStringLiteral("drop database /*!32312 IF  EXISTS*/ `zelmora`\r\n")});
+        QVERIFY(queriesFirst);
         QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    // A registry holding rows or tables the program did not make: each button asks first, and
+    // every way of saying no leaves the server as it was, sends nothing that changes it and
+    // shows no other box.
+    void registryInUseAsksAndNoKeepsEverything_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("mentioned");
+        const QString lessees = QStringLiteral(
+            "INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács Ödön'), ('Szűcs Ágnes')");
+        const QString table = QStringLiteral("CREATE TABLE zelmora.naplo (n int);"
+                                             " INSERT INTO zelmora.naplo VALUES (1)");
+        QTest::newRow("create, extra lessees, Enter") << false << lessees << "Enter" << "bérlők: 3 sor";
+        QTest::newRow("create, extra lessees, Escape") << false << lessees << "Escape" << "bérlők: 3 sor";
+        QTest::newRow("create, extra table, Nem") << false << table << "Nem" << "bérlők: 1 sor";
+        QTest::newRow("remove, extra lessees, Enter") << true << lessees << "Enter" << "bérlők: 3 sor";
+        QTest::newRow("remove, extra table, Escape") << true << table << "Escape" << "„naplo” tábla: 1 sor";
+        QTest::newRow("remove, extra table, Nem") << true << table << "Nem" << "„naplo” tábla: 1 sor";
+    }
+    void registryInUseAsksAndNoKeepsEverything()
+    {
+        QFETCH(bool, removal);
+        QFETCH(QString, extra);
+        QFETCH(QString, answer);
+        QFETCH(QString, mentioned);
+        createRegistryQuietly();
+        local_server::query(extra.toStdString());
+        const auto before = registryContents();
+        qputenv("ZELMORA_APP_PASSWORD", "another-password");
+        recorder->sent.clear();
+
+        QString question;
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->windowTitle(), gui::programTitle());
+            question = box->text();
+            if (answer == QStringLiteral("Nem"))
+                box->defaultButton()->click();
+            else
+                QTest::keyClick(box, answer == QStringLiteral("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QTest::mouseClick(removal ? form->removeButton : form->createButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QVERIFY2(question.contains(mentioned), qPrintable(question));
+        QCOMPARE(recorder->changing(), QStringList());
+        QVERIFY(!recorder->sent.isEmpty());
+        QVERIFY(registryContents() == before);
+        QVERIFY(applicationAccountLogsIn(kPassword));
+        QCOMPARE(progressTexts(*form), kCreateTexts);
+    }
+
+    // "Igen" runs the operation exactly as on a registry not in use.
+    void registryInUseIgenRunsTheOperation_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("create") << false;
+        QTest::newRow("remove") << true;
+    }
+    void registryInUseIgenRunsTheOperation()
+    {
+        QFETCH(bool, removal);
+        QPushButton* button = removal ? form->removeButton : form->createButton;
+        createRegistryQuietly();
+        recorder->sent.clear();
+        {
+            SeenBox unused;
+            ModalAnswers answers;
+            answers.then(unused.answer());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        const QStringList asToday = recorder->changing();
+
+        createRegistryQuietly();
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács Ödön')");
+        recorder->sent.clear();
+        SeenBox done;
+        ModalAnswers answers;
+        answers.then([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
+            box->activateWindow();  // access keys reach the active window only
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box, Qt::Key_I, Qt::AltModifier);
+        }).then(done.answer());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY(answers.unexpected().isEmpty());
+        QCOMPARE(done.text, removal ? QStringLiteral("Adatbázis törlése befejeződött. ")
+                                    : QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QCOMPARE(recorder->changing(), asToday);
+        QCOMPARE(local_server::scalar(removal ? "SHOW DATABASES LIKE 'zelmora'"
+                                              : "SELECT COUNT(*) FROM zelmora.berlo"),
+                 std::string(removal ? "" : "1"));
+        QCOMPARE(progressTexts(*form), removal ? QStringList(8, QString()) : kCreateTexts);
     }
 
     void serverErrorShowsTheErrorBoxAndTheWindowStaysUsable()
@@ -376,6 +537,17 @@ private slots:
     }
 
 private:
+    // A registry with the sample rows only, made with the window's own button.
+    void createRegistryQuietly()
+    {
+        local_server::forgetRegistry();
+        SeenBox created;
+        ModalAnswers answers;
+        answers.then(created.answer());
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
+        QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+    }
+
     static void typePassword(QWidget* modal, const QString& first, const QString& second)
     {
         auto* dialog = qobject_cast<gui::PasswordDialog*>(modal);

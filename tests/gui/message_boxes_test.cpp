@@ -1,12 +1,15 @@
-// The three message boxes with their icons, captions, buttons and keys; the title rule and the
-// full-stop rule.
+// The message boxes with their icons, captions, buttons and keys; the title rule, the full-stop
+// rule, and the question asked before a registry in use loses data.
 #include "modal_answers.h"
 #include "gui/message_boxes.h"
 #include "gui/program_title.h"
+#include "gui/registry_in_use_question.h"
 #include "gui/startup.h"
+#include "provisioning/registry_use.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace gui;
@@ -143,6 +146,73 @@ private slots:
         answers.then([](QWidget* modal) { modal->close(); });
         QVERIFY(!message_boxes::confirm(kConnectionFailureMessage));
         QCOMPARE(answers.pending(), 0u);
+    }
+
+    // Only "Igen" or its keys go on; Enter, Escape, "N" and the close box keep the data.
+    void dataLossQuestionGoesOnOnlyForIgen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("I") << int(Qt::Key_I) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+I") << int(Qt::Key_I) << int(Qt::AltModifier) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+        QTest::newRow("N") << int(Qt::Key_N) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << false;
+        QTest::newRow("close box") << 0 << 0 << false;
+    }
+    void dataLossQuestionGoesOnOnlyForIgen()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, goesOn);
+        ModalAnswers answers;
+        answers.then([&](QWidget* modal) {
+            QMessageBox* box = asBox(modal);
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->windowTitle(), programTitle());
+            QCOMPARE(box->text(), QStringLiteral("Törli?"));
+            QCOMPARE(buttonTexts(box), (QStringList{"&Igen", "&Nem"}));
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Nem"));
+            QCOMPARE(box->escapeButton()->text(), QStringLiteral("&Nem"));
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            if (key == 0)
+                box->close();
+            else
+                QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 2000);
+        });
+        QCOMPARE(message_boxes::askBeforeDataLoss(QStringLiteral("Törli?")), goesOn);
+        QCOMPARE(answers.pending(), 0u);
+    }
+
+    // What the question says: the rows that go, table by table in Hungarian, and what stays.
+    void dataLossQuestionSaysWhatIsLost()
+    {
+        provisioning::RegistryInUse inUse;
+        inUse.registryTables = {{"berlo", 1234567}, {"dij", 0}, {"hanyad", 1}, {"hrsz", 2}};
+        inUse.otherTables = {{"naplo", 12}, {"osszesito", std::nullopt}};
+        const QString create = registryInUseQuestion(RegistryOperation::create, inUse);
+        const QString removal = registryInUseQuestion(RegistryOperation::removal, inUse);
+        const QString nbsp(QChar(0x00a0));
+        for (const QString& text : {create, removal}) {
+            QVERIFY2(text.contains(QStringLiteral("    bérlők: 1") + nbsp + QStringLiteral("234") + nbsp
+                                   + QStringLiteral("567 sor\n    hányadok: 1 sor\n    helyrajzi számok: 2 sor")),
+                     qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("díjak")));  // empty: nothing to lose
+            QVERIFY(text.contains(QStringLiteral("biztonsági mentést")));
+        }
+        QVERIFY(create.contains(QStringLiteral("A helyükre a program 5 mintasora kerül.")));
+        QVERIFY(create.contains(QStringLiteral("többi táblája megmarad")));
+        QVERIFY(!create.contains(QStringLiteral("naplo")));
+        QVERIFY(create.endsWith(QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")));
+        QVERIFY2(removal.contains(QStringLiteral("    „naplo” tábla: 12 sor\n    „osszesito” nézet\n")),
+                 qPrintable(removal));
+        QVERIFY(removal.contains(QStringLiteral("nem lehet visszaállítani")));
+        QVERIFY(removal.endsWith(QStringLiteral("Törli az adatbázist?")));
     }
 
     void errorBoxShowsTheFailureWithItsFullStop()

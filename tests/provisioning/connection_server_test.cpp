@@ -36,16 +36,22 @@ TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
         const char* name;
         std::function<void(ConnectionSettings&)> change;
         std::vector<std::string> texts;  // the failure's text, or its beginning where it ends in "("
+        bool loginRefused = false;
     };
+    local_server::query("CREATE USER IF NOT EXISTS 'zelmora_socket'@'localhost' IDENTIFIED VIA unix_socket");
     const Case cases[] = {
-        {"initial database missing", [](auto& s) { s.database = "zelmora_no_such_db"; },
+        {"initial database missing",
+         [](auto& s) { s.database = "zelmora_no_such_db"; s.openWithoutMissingDatabase = false; },
          {"SQL Error: Unknown database 'zelmora_no_such_db'"}},
         // An unknown user is refused with the authentication plugin of an account the server
         // picks by the name's hash over the existing accounts: with a unix_socket one (1698)
         // the text has no "using password" part.
         {"login refused", [](auto& s) { s.user = "zelmora_nobody"; s.password = "x"; },
          {"SQL Error: Access denied for user 'zelmora_nobody'@'localhost' (using password: YES)",
-          "SQL Error: Access denied for user 'zelmora_nobody'@'localhost'"}},
+          "SQL Error: Access denied for user 'zelmora_nobody'@'localhost'"}, true},
+        // An account that logs in over the socket as its own Unix user only (1698).
+        {"socket account", [](auto& s) { s.user = "zelmora_socket"; },
+         {"SQL Error: Access denied for user 'zelmora_socket'@'localhost'"}, true},
         {"nothing listening", [](auto& s) { s.host = "127.0.0.1"; s.port = 1; },
          {"SQL Error: Can't connect to server on '127.0.0.1' ("}},
     };
@@ -62,9 +68,49 @@ TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
         const std::string opening = failureText([&] { connection.open(); });
         EXPECT_TRUE(isOneOf(opening, c.texts)) << c.name << ": " << opening;
         EXPECT_FALSE(connection.isOpen()) << c.name;
+        try {
+            connection.open();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(isLoginRefused(failure), c.loginRefused) << c.name << ": " << failure.errorNumber().value_or(0);
+        }
         // A later execute tries again and fails the same way.
         EXPECT_EQ(failureText([&] { connection.execute({"SELECT 1"}); }), opening) << c.name;
     }
+    local_server::query("DROP USER 'zelmora_socket'@'localhost'");
+}
+
+// Servers installed today have no database `test`: the built-in login opens without an initial
+// database, also when it opens again after the server went away; where `test` exists it is
+// selected as before.
+TEST_F(ConnectionOnServer, TheBuiltInLoginOpensWithOrWithoutTheTestDatabase)
+{
+    const local_server::WithoutDatabase noTest("test");
+    ClientConnection connection;
+    auto selected = [&] { return connection.query({"SELECT DATABASE()"}).at(0).at(0); };
+    EXPECT_EQ(selected(), std::nullopt);
+    local_server::stop();
+    local_server::start();
+    EXPECT_THROW(connection.execute({"SELECT 1"}), Failure);  // the lost connection
+    EXPECT_EQ(selected(), std::nullopt);
+
+    local_server::query("CREATE DATABASE test");
+    ClientConnection withTest;
+    EXPECT_EQ(withTest.query({"SELECT DATABASE()"}).at(0).at(0), "test");
+}
+
+TEST_F(ConnectionOnServer, QueryReturnsEveryRowWithNullsAndBytesIntact)
+{
+    ClientConnection connection;
+    const auto rows = connection.query(
+        {"SELECT 1, NULL, 'árvíztűrő' UNION ALL SELECT 2, '', CONCAT('a', CHAR(0), 'b')"});
+    const std::vector<ResultRow> expected = {
+        {"1", std::nullopt, "árvíztűrő"},
+        {"2", "", std::string("a\0b", 3)},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(connection.query({"SELECT 1 FROM DUAL WHERE 1 = 0"}).empty());
+    EXPECT_TRUE(connection.query({"DO 1"}).empty());
+    connection.execute({"SELECT 5"});  // nothing left unread
 }
 
 TEST_F(ConnectionOnServer, ServerReadsTerminatorsAndVersionedCommentsAsOneStatement)

@@ -26,6 +26,11 @@ public:
             throw Failure("SQL Error: refused", 1064);
         events.push_back(joinStatementLines(statement));
     }
+    std::vector<ResultRow> query(const StatementText& statement) override
+    {
+        events.push_back("query " + joinStatementLines(statement));
+        return {};
+    }
     std::string serverVersion() override
     {
         events.push_back("version");

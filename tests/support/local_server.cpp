@@ -104,6 +104,25 @@ provisioning::ConnectionSettings applicationAccount(const std::string& password,
     return settings;
 }
 
+WithoutDatabase::WithoutDatabase(std::string name) : name_(std::move(name))
+{
+    existed_ = !query("SHOW DATABASES LIKE '" + name_ + "'").empty();
+    if (!existed_)
+        return;
+    if (scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + name_ + "'") != "0")
+        throw std::runtime_error("the database " + name_ + " holds tables; this test would drop it");
+    query("DROP DATABASE `" + name_ + "`");
+}
+
+WithoutDatabase::~WithoutDatabase()
+{
+    try {
+        query(std::string(existed_ ? "CREATE" : "DROP") + " DATABASE IF " + (existed_ ? "NOT " : "")
+              + "EXISTS `" + name_ + "`");
+    } catch (const std::exception&) {
+    }
+}
+
 void forgetRegistry()
 {
     query("DROP DATABASE IF EXISTS zelmora; DROP USER IF EXISTS 'zelmora'@'localhost'");

@@ -27,6 +27,20 @@ public:
     StoppedScope& operator=(const StoppedScope&) = delete;
 };
 
+// Makes sure a database does not exist for the scope's lifetime: an empty one is dropped and made
+// again afterwards; for one that holds tables, std::runtime_error (nothing is dropped).
+class WithoutDatabase {
+public:
+    explicit WithoutDatabase(std::string name);
+    ~WithoutDatabase();
+    WithoutDatabase(const WithoutDatabase&) = delete;
+    WithoutDatabase& operator=(const WithoutDatabase&) = delete;
+
+private:
+    std::string name_;
+    bool existed_ = false;
+};
+
 // Drops the registry database and the application account.
 void forgetRegistry();
 

@@ -1,0 +1,82 @@
+#include "gui/registry_in_use_question.h"
+
+#include "provisioning/registry_schema.h"
+#include "provisioning/registry_use.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace gui {
+namespace {
+
+QString rowCount(std::uint64_t rows)
+{
+    return QLocale(QLocale::Hungarian, QLocale::Hungary).toString(static_cast<qulonglong>(rows))
+        + QStringLiteral(" sor");
+}
+
+QString contentsOf(const std::string& tableName)
+{
+    const auto* table = provisioning::registry::findTable(tableName);
+    return table != nullptr ? QString::fromUtf8(table->contents.data(),
+                                                static_cast<qsizetype>(table->contents.size()))
+                            : QString::fromStdString(tableName);
+}
+
+// "    bérlők: 3 sor" for each registry table that holds rows.
+QStringList registryLines(const provisioning::RegistryInUse& inUse)
+{
+    QStringList lines;
+    for (const auto& table : inUse.registryTables)
+        if (table.rows.value_or(0) > 0)
+            lines << QStringLiteral("    %1: %2").arg(contentsOf(table.name), rowCount(*table.rows));
+    return lines;
+}
+
+// "    „sajat” tábla: 12 sor", or "    „nezet” nézet", for each other table.
+QStringList otherLines(const provisioning::RegistryInUse& inUse)
+{
+    QStringList lines;
+    for (const auto& table : inUse.otherTables) {
+        const QString name = QStringLiteral("„%1”").arg(QString::fromStdString(table.name));
+        lines << (table.rows ? QStringLiteral("    %1 tábla: %2").arg(name, rowCount(*table.rows))
+                             : QStringLiteral("    %1 nézet").arg(name));
+    }
+    return lines;
+}
+
+} // namespace
+
+QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse)
+{
+    QStringList text;
+    text << QStringLiteral("A zelmora adatbázisban olyan adatok is vannak, amelyeket nem ez a "
+                           "program tett bele: valószínűleg a nyilvántartó program használja.")
+         << QString();
+    if (operation == RegistryOperation::create) {
+        const QStringList lost = registryLines(inUse);
+        text << QStringLiteral("A „Létrehoz” a nyolc nyilvántartási tábla minden sorát törli:");
+        text << (lost.isEmpty() ? QStringList{QStringLiteral("    (most egyik sem tartalmaz sort)")}
+                                : lost);
+        text << QStringLiteral("A helyükre a program %1 mintasora kerül.").arg(provisioning::registry::kSampleRowTotal);
+        if (!inUse.otherTables.empty())
+            text << QStringLiteral("Az adatbázis többi táblája megmarad.");
+    } else {
+        text << QStringLiteral("Az „Adatbásis törlése” a teljes adatbázist törli, minden "
+                               "táblájával együtt:")
+             << registryLines(inUse) << otherLines(inUse)
+             << QStringLiteral("A törölt adatokat nem lehet visszaállítani.");
+    }
+    text << QString()
+         << QStringLiteral("Ha ezekre az adatokra még szükség lehet, előbb készítsen "
+                           "biztonsági mentést az adatbázisról!")
+         << QString()
+         << (operation == RegistryOperation::create
+                 ? QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")
+                 : QStringLiteral("Törli az adatbázist?"));
+    return text.join(QLatin1Char('\n'));
+}
+
+} // namespace gui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace provisioning {
+
+class Connection;
+
+// A table (or view) of the registry database and the rows it holds; no count for a view, which
+// holds no rows of its own.
+struct TableRows {
+    std::string name;
+    std::optional<std::uint64_t> rows;
+
+    bool operator==(const TableRows&) const = default;
+};
+
+// A registry database that holds more than the program put there.
+struct RegistryInUse {
+    std::vector<TableRows> registryTables;  // those of the eight present, in creation order
+    std::vector<TableRows> otherTables;     // everything else in the database, by name
+};
+
+// Finds out, with read-only statements, whether the registry database `zelmora` is in use: it
+// has a table other than the eight registry tables, or one of them holds more rows than the
+// create sequence's sample. Empty when it is not (or does not exist), so that neither operation
+// loses anything the program did not make. Raises the connection's Failure.
+std::optional<RegistryInUse> findRegistryInUse(Connection& connection);
+
+// The name as an SQL identifier between backticks.
+std::string quotedIdentifier(const std::string& name);
+
+} // namespace provisioning

@@ -1,0 +1,93 @@
+// Whether the registry database is in use, as the real server answers: what the create sequence
+// leaves counts as unused, anything more as in use, counted table by table.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/registry_use.h"
+
+#include <gtest/gtest.h>
+
+namespace provisioning {
+void PrintTo(const TableRows& table, std::ostream* out)
+{
+    *out << table.name << ':' << (table.rows ? std::to_string(*table.rows) : "view");
+}
+} // namespace provisioning
+
+using namespace provisioning;
+
+namespace {
+
+const std::vector<TableRows> kSampleRows = {
+    {"berlo", 1}, {"dij", 0}, {"egyenleg", 0}, {"hanyad", 1},
+    {"kifiz", 1}, {"meghatalm", 0}, {"tulaj", 1}, {"hrsz", 1},
+};
+
+class RegistryUseOnServer : public testing::Test {
+protected:
+    void SetUp() override { local_server::forgetRegistry(); }
+    void TearDown() override { local_server::forgetRegistry(); }
+
+    void createRegistry()
+    {
+        runCreateSequence(connection, "registry-use-test", [](int, const std::string&) {});
+    }
+
+    ClientConnection connection;
+};
+
+} // namespace
+
+TEST_F(RegistryUseOnServer, NothingOrOnlyWhatTheProgramMadeIsNotInUse)
+{
+    EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "no registry database";
+    local_server::query("CREATE DATABASE zelmora");
+    EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "an empty one";
+    createRegistry();
+    EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "the sample rows";
+    local_server::query("DROP TABLE zelmora.kifiz, zelmora.dij");
+    EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "some registry tables missing";
+}
+
+TEST_F(RegistryUseOnServer, RowsOrTablesBeyondTheSampleAreInUseAndCounted)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<TableRows> registryTables;
+        std::vector<TableRows> otherTables;
+    };
+    auto sampleWith = [](const std::string& table, std::uint64_t rows) {
+        auto tables = kSampleRows;
+        for (auto& t : tables)
+            if (t.name == table)
+                t.rows = rows;
+        return tables;
+    };
+    const Case cases[] = {
+        {"two more lessees", "INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács'), ('Szabó')",
+         sampleWith("berlo", 3), {}},
+        {"a fee where the sample has none", "INSERT INTO zelmora.dij (dKod) VALUES ('1')",
+         sampleWith("dij", 1), {}},
+        {"lessees in InnoDB", "ALTER TABLE zelmora.berlo ENGINE=InnoDB;"
+                              "INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács')",
+         sampleWith("berlo", 2), {}},
+        {"a table and a view of the application's",
+         "CREATE TABLE zelmora.naplo (n int); INSERT INTO zelmora.naplo VALUES (1), (2);"
+         "CREATE VIEW zelmora.osszesito AS SELECT * FROM zelmora.berlo",
+         kSampleRows, {{"naplo", 2}, {"osszesito", std::nullopt}}},
+        {"an empty table whose name is SQL",
+         "CREATE TABLE zelmora.`x``; DROP DATABASE zelmora; --` (n int)",
+         kSampleRows, {{"x`; DROP DATABASE zelmora; --", 0}}},
+    };
+    for (const auto& c : cases) {
+        local_server::forgetRegistry();
+        createRegistry();
+        local_server::query(c.sql);
+        const auto inUse = findRegistryInUse(connection);
+        ASSERT_TRUE(inUse) << c.name;
+        EXPECT_EQ(inUse->registryTables, c.registryTables) << c.name;
+        EXPECT_EQ(inUse->otherTables, c.otherTables) << c.name;
+    }
+    EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "zelmora");
+}
