@@ -1,8 +1,9 @@
-// Per-operation time of the create sequence and the removal through our own connection,
-// against the local server (run as its administrator).
+// Per-operation time of the create sequence, the removal and the check whether the registry is
+// in use, through our own connection, against the local server (run as its administrator).
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
+#include "provisioning/registry_use.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,5 +41,33 @@ void BM_DatabaseRemoval(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DatabaseRemoval)->Unit(benchmark::kMillisecond);
+
+// The check before each button on a registry with only the sample rows: no question follows.
+void BM_RegistryCheckUnused(benchmark::State& state)
+{
+    provisioning::ClientConnection connection;
+    provisioning::runCreateSequence(connection, "bench-password", ignoreReport);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(provisioning::findRegistryInUse(connection));
+}
+BENCHMARK(BM_RegistryCheckUnused)->Unit(benchmark::kMillisecond);
+
+// The check, counting for the question, on a registry of a million lessees; argument 0 keeps
+// the tables MyISAM, 1 converts the lessees to InnoDB, where COUNT(*) reads the whole table.
+void BM_RegistryCheckMillionLessees(benchmark::State& state)
+{
+    provisioning::ClientConnection connection;
+    provisioning::runCreateSequence(connection, "bench-password", ignoreReport);
+    if (state.range(0) == 1)
+        connection.execute({"ALTER TABLE zelmora.berlo ENGINE=InnoDB"});
+    connection.execute({"INSERT INTO zelmora.berlo (bNev, bIrszam, bHelyseg, bUtca, bAdoszam)",
+                        "SELECT CONCAT('Bérlő ', seq), '6947', 'Nyárkapu', 'Fő utca 1.',",
+                        "'12345678-1-12' FROM seq_2_to_1000000"});
+    provisioning::findRegistryInUse(connection);  // warm, as the server is after a while in use
+    for (auto _ : state)
+        benchmark::DoNotOptimize(provisioning::findRegistryInUse(connection));
+    provisioning::runDatabaseRemoval(connection);
+}
+BENCHMARK(BM_RegistryCheckMillionLessees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

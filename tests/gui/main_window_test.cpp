@@ -4,6 +4,7 @@
 #include "local_server.h"
 #include "main_window_layout.h"
 #include "modal_answers.h"
+#include "secret_traces.h"
 #include "provisioning/client_connection.h"
 #include "gui/main_window.h"
 #include "gui/maker.h"
@@ -22,10 +23,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -119,6 +118,7 @@ bool applicationAccountLogsIn(const std::string& password)
 class MainWindowTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<local_server::WithoutDatabase> noTestDatabase;  // as servers come today
     std::unique_ptr<provisioning::ClientConnection> connection;
     std::unique_ptr<RecordingServer> recorder;
     std::unique_ptr<gui::MainWindow> form;
@@ -128,7 +128,9 @@ private slots:
     {
         qputenv("ZELMORA_APP_PASSWORD", kPassword);
         local_server::forgetRegistry();
+        noTestDatabase = std::make_unique<local_server::WithoutDatabase>("test");
     }
+    void cleanupTestCase() { noTestDatabase.reset(); }
 
     void init()
     {
@@ -557,56 +559,6 @@ private:
         QTest::keyClick(dialog, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
     }
-
-    // Files under the places the program may write to (its working folder, its home, its
-    // temporary and runtime folders, which the test's registration puts in the build), changed
-    // since then, that hold the text.
-    static QStringList filesWrittenSince(const QDateTime& since, const QByteArray& text)
-    {
-        QStringList found;
-        const QStringList roots = {QDir::currentPath(), QDir::homePath(), QDir::tempPath(),
-                                   qEnvironmentVariable("XDG_RUNTIME_DIR")};
-        for (const QString& root : roots) {
-            QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QFileInfo file(it.next());
-                if (file.lastModified() < since || file.size() > 64 * 1024 * 1024)
-                    continue;
-                QFile content(file.filePath());
-                if (content.open(QIODevice::ReadOnly) && content.readAll().contains(text))
-                    found << file.filePath();
-            }
-        }
-        return found;
-    }
-
-    // Sends the process's stdout and stderr into a file for the scope's lifetime.
-    class OutputCapture {
-    public:
-        explicit OutputCapture(int file)
-        {
-            std::fflush(nullptr);
-            savedOut_ = dup(STDOUT_FILENO);
-            savedErr_ = dup(STDERR_FILENO);
-            dup2(file, STDOUT_FILENO);
-            dup2(file, STDERR_FILENO);
-        }
-        ~OutputCapture()
-        {
-            std::fflush(nullptr);
-            dup2(savedOut_, STDOUT_FILENO);
-            dup2(savedErr_, STDERR_FILENO);
-            close(savedOut_);
-            close(savedErr_);
-        }
-        OutputCapture(const OutputCapture&) = delete;
-        OutputCapture& operator=(const OutputCapture&) = delete;
-
-    private:
-        int savedOut_ = -1;
-        int savedErr_ = -1;
-    };
 };
 
 QTEST_MAIN(MainWindowTest)

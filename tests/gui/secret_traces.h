@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QStringList>
+
+// Where a secret must never turn up: the program's output and the files it could write.
+
+// Files under the places a program may write to (its working folder, its home, its temporary
+// and runtime folders, which the tests' registration puts in the build), changed since then,
+// that hold the text.
+QStringList filesWrittenSince(const QDateTime& since, const QByteArray& text);
+
+// Sends the process's stdout and stderr into a file for the scope's lifetime.
+class OutputCapture {
+public:
+    explicit OutputCapture(int file);
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+private:
+    int savedOut_ = -1;
+    int savedErr_ = -1;
+};
