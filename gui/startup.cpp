@@ -44,7 +44,7 @@ std::optional<Failure> tryToOpen(provisioning::ClientConnection& connection)
 // Logs in as the administrator named in ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD ("root"
 // when only the password is given), when either is set; the failure, or none once open.
 std::optional<Failure> tryAdministratorFromEnvironment(provisioning::ClientConnection& connection,
-                                                       const QString& user, Failure refusal)
+                                                       const QString& user, const Failure& refusal)
 {
     // Read as text the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
     const QString password = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
@@ -58,7 +58,7 @@ std::optional<Failure> tryAdministratorFromEnvironment(provisioning::ClientConne
 // the dialog until the server accepts one, the user cancels, or opening fails another way.
 // The failure that remains, or none once the connection is open.
 std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& connection,
-                                            Failure refusal)
+                                            const Failure& refusal)
 {
     const QString userFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_USER");
     const QString user = userFromEnvironment.isEmpty() ? QStringLiteral("root") : userFromEnvironment;

@@ -16,7 +16,8 @@
 
 namespace {
 
-// Counts how often a widget with the given object name was shown.
+// Counts how often a widget with the given object name was shown, and closes it again, so that
+// a program that shows it when it should not ends at once instead of waiting for a user.
 class ShowCounter : public QObject {
 public:
     explicit ShowCounter(QString name) : name_(std::move(name)) { qApp->installEventFilter(this); }
@@ -25,8 +26,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->objectName() == name_)
+        if (event->type() == QEvent::Show && watched->objectName() == name_) {
             ++count;
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                QTimer::singleShot(0, widget, &QWidget::close);
+        }
         return false;
     }
 
@@ -69,9 +73,9 @@ private slots:
             });
         clock.start();
         QCOMPARE(gui::runProgram(), 0);
+        QVERIFY2(mainWindowShown.count == 0, "the main window came instead of the connection-failure box");
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(boxAfter >= 2900, qPrintable(QString::number(boxAfter)));  // after the splash
-        QCOMPARE(mainWindowShown.count, 0);
         QVERIFY(answers.unexpected().isEmpty());
     }
 

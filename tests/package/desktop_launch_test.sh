@@ -3,10 +3,13 @@
 # The installed package started as users start it, on real display servers run headless:
 #   - from the menu entry (its Exec line, run by an unprivileged account from a parent that
 #     exits at once, as a desktop does) in a GNOME-style mutter session (Xwayland with an
-#     authority cookie) and in a weston session (Xwayland without one): polkit grants, the
-#     program runs as root and its main window comes up without the connection-failure box;
+#     authority cookie), in a weston session (Xwayland without one) and on plain X11 (Xvfb):
+#     polkit grants, the program runs as root and its main window comes up without the
+#     connection-failure box; the command runs `xhost +SI:localuser:root` (an xhost on PATH
+#     records it) only where Xwayland has no cookie and the user has not admitted root already;
 #     afterwards no root grant is left in xhost, a grant the user made beforehand is still there,
-#     and no process of the launch remains, also when the command is interrupted;
+#     and no process of the launch remains, also when the command is interrupted by HUP, INT or
+#     TERM;
 #   - typed by the account on X11: granted, the program as root; refused, pkexec's 127 and
 #     nothing starts;
 #   - typed by root: the program is the command's own process, with no pkexec between;
@@ -79,6 +82,15 @@ install -d -o "$account" -m 0755 "$home"
 install -d -o "$account" -m 0700 "$runtime"
 notes=$scratch/notes  # files written by the account's processes
 install -d -o "$account" -m 0755 "$notes"
+# An xhost ahead of the real one on the account's PATH that records how it was called.
+install -d -m 0755 "$scratch/bin"
+install -o "$account" -m 0644 /dev/null "$notes/xhost.calls"
+cat >"$scratch/bin/xhost" <<XHOST
+#!/bin/sh
+echo "\$*" >>'$notes/xhost.calls'
+exec /usr/bin/xhost "\$@"
+XHOST
+chmod 0755 "$scratch/bin/xhost"
 
 dbus-daemon --system --nofork --nopidfile &
 system_bus=$!
@@ -106,16 +118,18 @@ RULES
 session_env=()
 as_account() {
     setpriv --reuid="$account" --regid=nogroup --clear-groups \
-        env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" SHELL=/bin/sh LANG=C.UTF-8 \
+        env -i PATH="$scratch/bin:/usr/local/bin:/usr/bin:/bin" HOME="$home" SHELL=/bin/sh LANG=C.UTF-8 \
         XDG_RUNTIME_DIR="$runtime" "${session_env[@]}" "$@"
 }
 # Root's view of the session's X server, for looking at windows.
 as_root_on_display() { env "${session_env[@]}" "$@"; }
 main_window='^ {26}P.+lda M.+hely$'  # the main window's caption, in any locale's letters
 
+sockets_before_session=
 start_session() {  # start_session mutter|weston|x11: sets session_env
     local kind=$1 before
     before=$(ls /tmp/.X11-unix)
+    sockets_before_session=$before
     case "$kind" in
         mutter)
             session_env=()
@@ -146,10 +160,18 @@ start_session() {  # start_session mutter|weston|x11: sets session_env
     esac
     wait_for 30 as_account xhost || fail "$kind: the account cannot use its display"
 }
+# Ends every process of the session (setsid made it a session of its own) and removes the X
+# socket and lock file its X server may leave, so the next session's X server cannot meet them.
 end_session() {
-    kill -- "-${groups[-1]}" 2>/dev/null || true
+    local session=${groups[-1]} socket
+    kill -- "-$session" 2>/dev/null || true
+    pkill -s "$session" 2>/dev/null || true
+    wait_for 20 bash -c "! pgrep -s $session >/dev/null" || pkill -KILL -s "$session" || true
+    wait_for 10 bash -c "! pgrep -s $session >/dev/null" || fail "the session's processes do not end"
     unset 'groups[-1]'
-    sleep 0.5
+    for socket in $(comm -13 <(echo "$sockets_before_session") <(ls /tmp/.X11-unix)); do
+        rm -f "/tmp/.X11-unix/${socket:?}" "/tmp/.${socket}-lock"
+    done
 }
 
 root_grant() { as_account xhost | grep -cx 'SI:localuser:root' || true; }
@@ -162,11 +184,12 @@ descendants() {  # descendants <pid>: the process and every process below it
 }
 alive() { local pid; for pid in "$@"; do [ -d "/proc/$pid" ] && return 0; done; return 1; }
 
-# launch [typed]: runs the menu entry's command as the account, from a parent that exits at once
-# (a desktop's launcher process does), or typed as a command; sets launcher and program.
+# launch: runs the menu entry's command as the account, from a parent that exits at once (a
+# desktop's launcher process does), with the signals' default actions a desktop gives it (a
+# shell's "&" would ignore INT); sets launcher and program.
 launch() {
     rm -f "$notes/launcher.pid"
-    as_account sh -c "$exec_line >'$notes/launch.log' 2>&1 & echo \$! >'$notes/launcher.pid'"
+    as_account sh -c "env --default-signal $exec_line >'$notes/launch.log' 2>&1 & echo \$! >'$notes/launcher.pid'"
     launcher=$(cat "$notes/launcher.pid")
     program=
     local deadline=$((SECONDS + 30)) pid
@@ -180,21 +203,25 @@ launch() {
     launch_tree=$(descendants "$launcher")
 }
 
-# Granted, through the menu entry: root's program with its main window; afterwards nothing left.
-check_granted_launch() {  # check_granted_launch <session name> [interrupt]
-    local name=$1 buses_before grants_before
+# Granted, through the menu entry: root's program with its main window, root admitted by the
+# command as often as expected (0 or 1) while it runs; afterwards nothing left.
+check_granted_launch() {  # check_granted_launch <session name> <grants> [HUP|INT|TERM]
+    local name=$1 grants=$2 signal=${3:-} buses_before grants_before
     buses_before=$(session_buses)
     grants_before=$(root_grant)
+    : >"$notes/xhost.calls"
     launch
     local uids; uids=$(awk '/^Uid:/ {print $2, $3, $4, $5}' "/proc/$program/status")
     [ "$uids" = "0 0 0 0" ] || fail "$name: program runs with uids $uids"
     wait_for 30 as_root_on_display xdotool search --onlyvisible --name "$main_window" \
         || fail "$name: main window did not appear: $(cat "$notes/launch.log")"
     if as_root_on_display xdotool search --name '^Confirm$' >/dev/null 2>&1; then fail "$name: the login as root failed"; fi
-    if [ "${2:-}" = interrupt ]; then
-        kill -TERM "$launcher"
-        wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "$name: launcher survives TERM"
-        [ "$(root_grant)" = "$grants_before" ] || fail "$name: interrupted launcher left the grant"
+    local granted; granted=$(grep -cx '+SI:localuser:root' "$notes/xhost.calls" || true)
+    [ "$granted" = "$grants" ] || fail "$name: the command admitted root $granted times, not $grants"
+    if [ -n "$signal" ]; then
+        kill "-$signal" "$launcher"
+        wait_for 10 bash -c "! kill -0 $launcher 2>/dev/null" || fail "$name: launcher survives $signal"
+        [ "$(root_grant)" = "$grants_before" ] || fail "$name: launcher interrupted by $signal left the grant"
     fi
     kill "$program"
     wait_for 20 bash -c "! kill -0 $launcher 2>/dev/null && ! kill -0 $program 2>/dev/null" \
@@ -209,19 +236,21 @@ check_granted_launch() {  # check_granted_launch <session name> [interrupt]
 start_polkit_with YES
 
 start_session mutter
-check_granted_launch "mutter (Xwayland with a cookie)"
+check_granted_launch "mutter (Xwayland with a cookie)" 0
 end_session
 
 start_session weston
-check_granted_launch "weston (Xwayland without a cookie)"
-check_granted_launch "weston, interrupted" interrupt
+check_granted_launch "weston (Xwayland without a cookie)" 1
+for signal in HUP INT TERM; do
+    check_granted_launch "weston, interrupted by $signal" 1 "$signal"
+done
 as_account xhost +SI:localuser:root >/dev/null
-check_granted_launch "weston, root admitted by the user beforehand"
+check_granted_launch "weston, root admitted by the user beforehand" 0
 [ "$(root_grant)" = 1 ] || fail "the user's own grant is gone"
 end_session
 
 start_session x11
-check_granted_launch "X11, menu entry"
+check_granted_launch "X11, menu entry" 0
 
 # Refused: pkexec's 127 through the command, and no program.
 start_polkit_with NO

@@ -140,7 +140,7 @@ as_user bash "$work/wine-prefix.sh"
 as_user wine "$work/$(basename "$installer")" /S
 as_user wineserver -w
 app="$work/prefix/drive_c/Program Files/Zelmora Setup"
-shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora Setup\Zelmora adatbázis létrehozása.lnk'
+shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora\Zelmora adatbázis létrehozása.lnk'
 [ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "the installer put no program or library in place"
 
 if [ "$login" = dialog ]; then

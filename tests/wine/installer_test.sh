@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# installer_test.sh <installer.exe> <zip> <third-party notices list>
+# installer_test.sh <installer.exe> <zip> <third-party notices list> <generated NSIS script>
 # The installer under Wine, silently (/S), in a Wine prefix and temporary folder of its own:
 #   - it installs what the zip holds, plus the uninstaller, into C:\Program Files\Zelmora Setup;
-#   - the Start menu (all users) gets the program, the README and the uninstaller, and the
-#     program's shortcut starts it;
-#   - "Apps & features" gets its entry, with the publisher in Unicode;
+#   - the Start menu (all users) gets the program, the README and the uninstaller under their
+#     Hungarian names, and the program's shortcut starts it; the silent install starts nothing;
+#   - "Apps & features" gets its entry, with its Hungarian name and the publisher in Unicode;
+#   - README.txt is Hungarian, in UTF-8 with a byte-order mark and CR LF line ends;
+#   - the installer's own texts exist in Hungarian and English;
 #   - a second install upgrades in place;
 #   - /D= installs into a folder whose name has blanks and Hungarian letters;
+#   - the NSIS script installs under the 64-bit program folder (Wine shows the 32-bit one at
+#     the same place, so only the script tells them apart);
 #   - every notice of the list is in the installed licenses/THIRD-PARTY-NOTICES.txt, word for
-#     word, with the licences of Qt and Connector/C beside it;
+#     word, with the licences of Qt and Connector/C beside it; and, independently of that list,
+#     a notice for each component that Qt's configure summary reports as bundled, and for those
+#     of Connector/C and the MinGW runtime;
 #   - the uninstaller leaves the prefix's files and registry keys as they were before.
 # Files and registry are checked, not exit codes. Environment: DISPLAY, and the toolchain folders
 # ZELMORA_WINDOWS_QT and ZELMORA_WINDOWS_CONNECTOR_C, where the notices were kept.
@@ -16,6 +22,7 @@ set -euo pipefail
 installer=$(realpath "$1")
 zip=$(realpath "$2")
 notices_list=$(realpath "$3")
+nsis_script=$(realpath "$4")
 : "${DISPLAY:?DISPLAY must name an X server}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
@@ -37,7 +44,7 @@ cp "$installer" "$work/setup.exe"
 
 drive="$WINEPREFIX/drive_c"
 default_folder="$drive/Program Files/Zelmora Setup"
-menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelmora Setup"
+menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelmora"
 uninstall_key='Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Zelmora Setup'
 
 settle() { wineserver -w; }  # the registry files are written when the Wine server ends
@@ -59,6 +66,17 @@ uninstall_value() {
 }
 files_of() { (cd "$1" && find . -type f | sort); }
 
+grep -qx '  InstallDir "$PROGRAMFILES64\\Zelmora Setup"' "$nsis_script" \
+    || fail "the installer's folder is $(grep -m1 InstallDir "$nsis_script")"
+# CPack's own texts, as language strings: Hungarian (1038) and English (1033).
+for text in ZelmoraAlreadyInstalled ZelmoraUninstallFailed ZelmoraRunProgram; do
+    for language in 1038 1033; do
+        grep -q "^LangString $text $language " "$nsis_script" || fail "no $text for language $language"
+    done
+done
+grep -q 'is already installed\|"Uninstall failed' <(grep -v '^LangString' "$nsis_script") \
+    && fail "the installer still has CPack's English-only texts"
+
 mkdir -p "$work/zip" && unzip -q "$zip" -d "$work/zip"
 expected=$( (files_of "$work/zip/zelmora-setup-windows-x64"; echo ./Uninstall.exe) | sort)
 mkdir -p "$drive/Programok"  # a folder of the user's, where the custom install goes
@@ -66,20 +84,28 @@ before=$(snapshot)
 
 # Default folder.
 wine "$work/setup.exe" /S
+if pgrep -f 'zelmora-setup\.exe' >/dev/null; then fail "the silent install started the program"; fi
 settle
 [ "$(files_of "$default_folder")" = "$expected" ] \
     || fail "installed files differ from the zip's: $(diff <(echo "$expected") <(files_of "$default_folder"))"
-for link in "Zelmora adatbázis létrehozása.lnk" "Olvass el (README).lnk" "Uninstall.lnk"; do
-    [ -f "$menu/$link" ] || fail "no Start-menu entry $link: $(ls "$menu" 2>&1)"
+[ "$(cd "$menu" && ls | sort)" = "$(printf '%s\n' "Eltávolítás.lnk" "Olvass el.lnk" "Zelmora adatbázis létrehozása.lnk")" ] \
+    || fail "Start-menu entries: $(ls "$menu" 2>&1)"
+readme="$default_folder/README.txt"
+[ "$(head -c3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 byte-order mark"
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "README.txt is not UTF-8"
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR LF"
+for text in "Mi kell hozzá a számítógépen?" "Bejelentkezés a szerverre" "A zelmora felhasználó jelszava" \
+            "Licencek és források"; do
+    grep -qF "$text" "$readme" || fail "README.txt lacks \"$text\""
 done
 # Wine writes the non-ASCII letters as \x escapes of their code points (é, ű).
 [ "$(uninstall_value Publisher)" = '"P\xe9lda M\x171hely"' ] || fail "publisher is $(uninstall_value Publisher)"
 [ "$(uninstall_value DisplayVersion)" = '"2.0"' ] || fail "version is $(uninstall_value DisplayVersion)"
-[ "$(uninstall_value DisplayName)" = '"Zelmora Setup"' ] || fail "name is $(uninstall_value DisplayName)"
+[ "$(uninstall_value DisplayName)" = '"Zelmora adatb\xe1zis l\xe9trehoz\xe1sa"' ] || fail "name is $(uninstall_value DisplayName)"
 uninstall_value UninstallString | grep -q 'Program Files\\\\Zelmora Setup\\\\Uninstall.exe' \
     || fail "uninstall string is $(uninstall_value UninstallString)"
 uninstall_value DisplayIcon | grep -q 'zelmora-setup.exe' || fail "icon is $(uninstall_value DisplayIcon)"
-echo "installed: the zip's files and the uninstaller, three Start-menu entries, the Apps entry"
+echo "installed: the zip's files and the uninstaller, three Hungarian Start-menu entries, README.txt in Hungarian, the Apps entry"
 
 licenses="$default_folder/licenses"
 for licence in Qt/LGPL-3.0-only.txt Qt/GPL-3.0-only.txt Connector-C/COPYING.LIB zelmora-setup-LICENSE.txt; do
@@ -99,11 +125,40 @@ while IFS='|' read -r component where source; do
     checked=$((checked + 1))
 done < <(grep -v '^#' "$notices_list")
 [ "$checked" -gt 0 ] || fail "no notices listed"
-echo "licences: Qt's, Connector/C's and ours, and all $checked third-party notices"
+
+# Written here, not read from the list: what Qt's configure summary reports as bundled ("Using
+# system X ... no") must have its notice, and every bundled component must be known here.
+declare -A qt_bundled_notice=(
+    [zlib]="zlib (in Qt6Core.dll)"
+    [DoubleConversion]="double-conversion (in Qt6Core.dll)"
+    [PCRE2]="PCRE2 (in Qt6Core.dll)"
+    [FreeType]="FreeType 2 (also Qt's gray raster) (in Qt6Gui.dll)"
+    [HarfBuzz]="HarfBuzz (in Qt6Gui.dll)"
+    [libpng]="libpng (in Qt6Gui.dll)"
+    [libmd4c]="MD4C (in Qt6Gui.dll)"
+    [libb2]=""    # BLAKE2, CC0 or Apache 2.0: taken as CC0, which asks for no notice
+    [libjpeg]=""  # only in the JPEG image plugin, which is not shipped
+)
+summary="$ZELMORA_WINDOWS_QT/config.summary"
+[ -s "$summary" ] || fail "no configure summary in $ZELMORA_WINDOWS_QT"
+bundled=$(sed -n 's/^ *Using system \([^ ]*\) \.* no$/\1/p' "$summary")
+[ -n "$bundled" ] || fail "the configure summary lists nothing bundled"
+for component in $bundled; do
+    [ -n "${qt_bundled_notice[$component]+known}" ] || fail "Qt bundles $component, which this test does not know"
+    heading=${qt_bundled_notice[$component]}
+    [ -z "$heading" ] || grep -Fxq "$heading" "$licenses/THIRD-PARTY-NOTICES.txt" \
+        || fail "no notice for $component, which Qt bundles"
+done
+for heading in "David M. Gay's dtoa (in libmariadb.dll)" "MariaDB dynamic columns (in libmariadb.dll)" \
+               "zlib (in libmariadb.dll)" "MinGW-w64 runtime and winpthreads (in libwinpthread-1.dll, every exe and DLL)" \
+               "GCC runtime libraries with the GCC Runtime Library Exception (in libstdc++-6.dll, libgcc_s_seh-1.dll)"; do
+    grep -Fxq "$heading" "$licenses/THIRD-PARTY-NOTICES.txt" || fail "no notice: $heading"
+done
+echo "licences: Qt's, Connector/C's and ours, all $checked third-party notices, each bundled component's"
 
 # The program's shortcut starts it: its splash window comes up.
 splash='^Bet.+lt.+s\.\.\.$'
-wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora Setup\Zelmora adatbázis létrehozása.lnk' \
+wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora\Zelmora adatbázis létrehozása.lnk' \
     || fail "the shortcut could not be opened"
 wait_for 60 xdotool search --onlyvisible --name "$splash" || fail "the shortcut started no program"
 wineserver -k
