@@ -99,17 +99,21 @@ cp "$here/mingw-w64-x86_64.cmake" "$prefix/toolchain.cmake"
 work="$prefix/work"
 mkdir -p "$work"
 
-# The source comes through a private list with deb-src entries, leaving the machine's apt
-# configuration as it is.
+# The source comes through a private list with deb-src entries at the addresses of the machine's
+# own Debian archive entries, leaving the machine's apt configuration as it is.
 apt_dir="$work/apt"
 mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial"
-cat >"$apt_dir/sources/debian-src.sources" <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+source "$here/debian-sources.sh"
+machine_targets() {
+    apt-get indextargets --format '$(ORIGIN)|$(REPO_URI)|$(RELEASE)|$(COMPONENT)|$(TARGET_OF)'
+}
+sources=$(machine_targets | debian_source_list)
+if [ -z "$sources" ]; then  # the machine's lists may not be fetched yet
+    apt-get update -qq >&2
+    sources=$(machine_targets | debian_source_list)
+fi
+[ -n "$sources" ] || { echo "toolchain.sh: the machine's apt sources name no Debian 12 archive" >&2; exit 1; }
+echo "$sources" >"$apt_dir/sources/debian-src.sources"
 private_apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
              -o "Dir::State::Lists=$apt_dir/lists")
 apt-get "${private_apt[@]}" update -qq >&2
