@@ -32,8 +32,8 @@ public:
     QLabel* warningFirstLine = nullptr;    // Label77
     QLabel* warningSecondLine = nullptr;   // Label9
 
-    // The two buttons' handlers: run the operation, then show its completion message or its
-    // failure.
+    // The two buttons' handlers: ask first when the registry is in use, run the operation, then
+    // show its completion message or its failure.
     void createDatabase();
     void removeDatabase();
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 
 namespace provisioning {
 namespace {
@@ -14,6 +13,12 @@ namespace {
 struct TableFound {
     std::string name;
     bool view = false;
+};
+
+// A table to count, and the count at which to stop reading (none: count every row).
+struct Count {
+    std::string table;
+    std::optional<int> stopAt;
 };
 
 std::uint64_t number(const std::optional<std::string>& field)
@@ -36,27 +41,41 @@ std::vector<TableFound> tablesOfRegistry(Connection& connection)
     return tables;
 }
 
-// One statement that gives, for each table k of the list, the row "k, number of rows"; the
-// count stops at limit(k) rows when that is given.
-template <typename Limit>
-std::map<std::size_t, std::uint64_t> countRows(Connection& connection,
-                                               const std::vector<std::string>& names, Limit limit)
+// The rows of each table, in the list's order, from one statement: "SELECT k, COUNT(*) ..." per
+// table, joined with UNION ALL. The table names come from the server and enter only as quoted
+// identifiers; k says which row answers which table.
+std::vector<std::uint64_t> countRows(Connection& connection, const std::vector<Count>& counts)
 {
-    if (names.empty())
+    if (counts.empty())
         return {};
     StatementText statement;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const std::string table = "`zelmora`." + quotedIdentifier(names[k]);
-        const std::optional<int> stopAt = limit(names[k]);
-        std::string line = (k == 0 ? "SELECT " : "UNION ALL SELECT ") + std::to_string(k) + ", COUNT(*) FROM ";
-        line += stopAt ? "(SELECT 1 FROM " + table + " LIMIT " + std::to_string(*stopAt) + ") AS probe"
-                       : table;
-        statement.push_back(std::move(line));
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const std::string table = "`zelmora`." + quotedIdentifier(counts[k].table);
+        const std::optional<int> stopAt = counts[k].stopAt;
+        statement.push_back((k == 0 ? "SELECT " : "UNION ALL SELECT ") + std::to_string(k)
+                            + ", COUNT(*) FROM "
+                            + (stopAt ? "(SELECT 1 FROM " + table + " LIMIT "
+                                            + std::to_string(*stopAt) + ") AS probe"
+                                      : table));
     }
-    std::map<std::size_t, std::uint64_t> counts;
+    std::vector<std::uint64_t> rows(counts.size());
     for (const ResultRow& row : connection.query(statement))
-        counts[number(row.at(0))] = number(row.at(1));
-    return counts;
+        rows.at(number(row.at(0))) = number(row.at(1));
+    return rows;
+}
+
+// Whether a registry table holds more rows than its sample; reads at most one row past it.
+bool holdsMoreThanTheSample(Connection& connection, const std::vector<std::string>& registryTables)
+{
+    std::vector<Count> probes(registryTables.size());
+    std::transform(registryTables.begin(), registryTables.end(), probes.begin(), [](const std::string& name) {
+        return Count{name, registry::findTable(name)->sampleRows + 1};
+    });
+    const std::vector<std::uint64_t> rows = countRows(connection, probes);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (rows[k] > static_cast<std::uint64_t>(probes[k].stopAt.value() - 1))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -75,42 +94,39 @@ std::string quotedIdentifier(const std::string& name)
 std::optional<RegistryInUse> findRegistryInUse(Connection& connection)
 {
     const std::vector<TableFound> found = tablesOfRegistry(connection);
-    std::vector<std::string> registryNames;  // present, in creation order
+    std::vector<std::string> registryTables;  // those present, in creation order
     for (const registry::Table& table : registry::kTables)
         if (std::any_of(found.begin(), found.end(), [&](const TableFound& t) { return t.name == table.name; }))
-            registryNames.emplace_back(table.name);
-    const bool othersPresent = found.size() > registryNames.size();
+            registryTables.emplace_back(table.name);
+    const bool othersPresent = found.size() > registryTables.size();
+    if (!othersPresent && !holdsMoreThanTheSample(connection, registryTables))
+        return std::nullopt;
 
-    // Whether a registry table holds more than its sample: stops reading one row past it.
-    if (!othersPresent) {
-        const auto probed = countRows(connection, registryNames, [](const std::string& name) {
-            return std::optional<int>(registry::findTable(name)->sampleRows + 1);
-        });
-        const bool beyondSample = std::any_of(probed.begin(), probed.end(), [&](const auto& entry) {
-            return entry.second > static_cast<std::uint64_t>(registry::findTable(registryNames[entry.first])->sampleRows);
-        });
-        if (!beyondSample)
-            return std::nullopt;
-    }
-
-    // In use: what the user would lose, counted in full.
-    std::vector<std::string> counted = registryNames;
-    for (const TableFound& table : found)
-        if (!registry::findTable(table.name) && !table.view)
-            counted.push_back(table.name);
-    const auto counts = countRows(connection, counted, [](const std::string&) { return std::optional<int>(); });
-    auto rowsOf = [&](const std::string& name) -> std::optional<std::uint64_t> {
-        const auto k = std::find(counted.begin(), counted.end(), name) - counted.begin();
-        const auto entry = counts.find(static_cast<std::size_t>(k));
-        return entry != counts.end() ? std::optional(entry->second) : std::nullopt;
-    };
-
+    // In use: what would be lost, counted in full. A view holds no rows of its own.
     RegistryInUse inUse;
-    for (const std::string& name : registryNames)
-        inUse.registryTables.push_back({name, rowsOf(name)});
-    for (const TableFound& table : found)
-        if (!registry::findTable(table.name))
-            inUse.otherTables.push_back({table.name, rowsOf(table.name)});
+    std::vector<Count> counts;
+    for (const std::string& name : registryTables) {
+        inUse.registryTables.push_back({name, std::nullopt});
+        counts.push_back({name, std::nullopt});
+    }
+    for (const TableFound& table : found) {
+        if (registry::findTable(table.name) != nullptr)
+            continue;
+        inUse.otherTables.push_back({table.name, std::nullopt});
+        if (!table.view)
+            counts.push_back({table.name, std::nullopt});
+    }
+    const std::vector<std::uint64_t> rows = countRows(connection, counts);
+    auto rowsOf = [&](const std::string& name) {
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            if (counts[k].table == name)
+                return std::optional(rows[k]);
+        return std::optional<std::uint64_t>();
+    };
+    for (TableRows& table : inUse.registryTables)
+        table.rows = rowsOf(table.name);
+    for (TableRows& table : inUse.otherTables)
+        table.rows = rowsOf(table.name);
     return inUse;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders docs/splash-window.png and docs/main-window.png from the real widgets (offscreen).
+# Renders docs/splash-window.png, docs/main-window.png and docs/admin-login-dialog.png from the
+# real widgets (offscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

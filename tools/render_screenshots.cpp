@@ -1,5 +1,6 @@
-// Renders the splash window and the main window, as the program shows them at start, to PNG
-// files for the README: render_screenshots <output folder>.
+// Renders the splash window and the main window, as the program shows them at start, and the
+// login window, to PNG files for the README: render_screenshots <output folder>.
+#include "gui/admin_login_dialog.h"
 #include "gui/main_window.h"
 #include "gui/splash_window.h"
 #include "provisioning/client_connection.h"
@@ -22,5 +23,10 @@ int main(int argc, char* argv[])
     gui::MainWindow form(connection);
     form.show();
     saved &= form.grab().save(output.filePath(QStringLiteral("main-window.png")));
+
+    gui::AdminLoginDialog login(QStringLiteral("root"),
+                                QStringLiteral("SQL Error: Access denied for user 'ugyintezo'@'localhost'"));
+    login.show();
+    saved &= login.grab().save(output.filePath(QStringLiteral("admin-login-dialog.png")));
     return saved ? 0 : 1;
 }

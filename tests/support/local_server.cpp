@@ -116,9 +116,9 @@ WithoutDatabase::WithoutDatabase(std::string name) : name_(std::move(name))
 
 WithoutDatabase::~WithoutDatabase()
 {
+    const std::string database = "`" + name_ + "`";
     try {
-        query(std::string(existed_ ? "CREATE" : "DROP") + " DATABASE IF " + (existed_ ? "NOT " : "")
-              + "EXISTS `" + name_ + "`");
+        query(existed_ ? "CREATE DATABASE IF NOT EXISTS " + database : "DROP DATABASE IF EXISTS " + database);
     } catch (const std::exception&) {
     }
 }
