@@ -41,29 +41,22 @@ std::optional<Failure> tryToOpen(provisioning::ClientConnection& connection)
     }
 }
 
-// Logs in as the administrator named in ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD ("root"
-// when only the password is given), when either is set; the failure, or none once open.
-std::optional<Failure> tryAdministratorFromEnvironment(provisioning::ClientConnection& connection,
-                                                       const QString& user, const Failure& refusal)
-{
-    // Read as text the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
-    const QString password = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
-    if (qEnvironmentVariableIsEmpty("ZELMORA_ADMIN_USER") && password.isEmpty())
-        return refusal;
-    connection.setLogin(user.toStdString(), password.toStdString());
-    return tryToOpen(connection);
-}
-
-// The built-in login was refused: an administrator's login from the environment, then from
-// the dialog until the server accepts one, the user cancels, or opening fails another way.
-// The failure that remains, or none once the connection is open.
+// The built-in login was refused: an administrator's login from ZELMORA_ADMIN_USER /
+// ZELMORA_ADMIN_PASSWORD when either is set ("root" when only the password is), then from the
+// dialog until the server accepts one, the user cancels, or opening fails another way. The
+// failure that remains, or none once the connection is open.
 std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& connection,
                                             const Failure& refusal)
 {
+    // Read as text the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
     const QString userFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_USER");
-    const QString user = userFromEnvironment.isEmpty() ? QStringLiteral("root") : userFromEnvironment;
-    std::optional<Failure> failure = tryAdministratorFromEnvironment(connection, user, refusal);
-    QString name = user;
+    const QString passwordFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
+    QString name = userFromEnvironment.isEmpty() ? QStringLiteral("root") : userFromEnvironment;
+    std::optional<Failure> failure = refusal;
+    if (!userFromEnvironment.isEmpty() || !passwordFromEnvironment.isEmpty()) {
+        connection.setLogin(name.toStdString(), passwordFromEnvironment.toStdString());
+        failure = tryToOpen(connection);
+    }
     while (failure && provisioning::isLoginRefused(*failure)) {
         AdminLoginDialog dialog(name, QString::fromStdString(failure->what()));
         if (dialog.exec() != QDialog::Accepted) {

@@ -73,8 +73,7 @@ void ClientConnection::open()
     try {
         handle_ = connect(settings_.database);
     } catch (const Failure& failure) {
-        if (!settings_.openWithoutMissingDatabase || settings_.database.empty()
-            || failure.errorNumber() != ER_BAD_DB_ERROR)
+        if (!settings_.openWithoutMissingDatabase || failure.errorNumber() != ER_BAD_DB_ERROR)
             throw;
         handle_ = connect({});
     }

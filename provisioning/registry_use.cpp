@@ -73,7 +73,7 @@ bool holdsMoreThanTheSample(Connection& connection, const std::vector<std::strin
     });
     const std::vector<std::uint64_t> rows = countRows(connection, probes);
     for (std::size_t k = 0; k < rows.size(); ++k)
-        if (rows[k] > static_cast<std::uint64_t>(probes[k].stopAt.value() - 1))
+        if (rows[k] > static_cast<std::uint64_t>(registry::findTable(probes[k].table)->sampleRows))
             return true;
     return false;
 }

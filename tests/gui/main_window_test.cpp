@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -79,14 +80,17 @@ public:
     std::string serverVersion() override { return server_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 
-    // The statements that change something, in order; true when every query came before them.
-    QStringList changing(bool* queriesFirst = nullptr) const
+    // The statements that change something, in order.
+    QStringList changing() const { return sent.filter(QRegularExpression(QStringLiteral("^(?!query )"))); }
+    // Whether no read-only query came after the first statement that changes something.
+    bool queriesFirst() const
     {
-        const QStringList changes = sent.filter(QRegularExpression(QStringLiteral("^(?!query )")));
-        if (queriesFirst != nullptr)
-            *queriesFirst = sent.mid(0, sent.size() - changes.size()).filter(QStringLiteral("query ")).size()
-                            == sent.size() - changes.size();
-        return changes;
+        const auto firstChange = std::find_if(sent.begin(), sent.end(), [](const QString& text) {
+            return !text.startsWith(QStringLiteral("query "));
+        });
+        return std::none_of(firstChange, sent.end(), [](const QString& text) {
+            return text.startsWith(QStringLiteral("query "));
+        });
     }
 
 private:
@@ -182,9 +186,8 @@ private slots:
         QCOMPARE(registryTableCount(), 8);
         QVERIFY(applicationAccountLogsIn(kPassword));
         // The operation's own statements, after the read-only check: 3 for the account, 24 more.
-        bool queriesFirst = false;
-        QCOMPARE(recorder->changing(&queriesFirst).size(), 27);
-        QVERIFY(queriesFirst);
+        QCOMPARE(recorder->changing().size(), 27);
+        QVERIFY(recorder->queriesFirst());
         QCOMPARE(recorder->changing().at(3), QStringLiteral("CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora`; \r\n"));
 
         // Only the sample rows: the removal asks nothing either.
@@ -196,9 +199,9 @@ private slots:
         QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
         QCOMPARE(progressTexts(*form), QStringList(8, QString()));
         QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
-        QCOMPARE(recorder->changing(&queriesFirst),
+        QCOMPARE(recorder->changing(),
                  QStringList{QStringLiteral("drop database /*!32312 IF  EXISTS*/ `zelmora`\r\n")});
-        QVERIFY(queriesFirst);
+        QVERIFY(recorder->queriesFirst());
         QVERIFY(answers.unexpected().isEmpty());
     }
 
