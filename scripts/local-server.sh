@@ -17,9 +17,19 @@ service_cmd() {
     fi
 }
 
+# The server outlives this script: it must not keep the caller's open files, such as a lock that
+# a test run holds or a pipe that a test runner reads.
+start_detached() {
+    local fd
+    for fd in $(ls /proc/$BASHPID/fd); do
+        [ "$fd" -le 2 ] || [ "$fd" -eq 255 ] || eval "exec $fd>&-"
+    done
+    service_cmd start >/dev/null
+}
+
 start() {
     alive && return 0
-    service_cmd start >/dev/null
+    (start_detached)
     wait_for 30 alive && return 0
     echo "local-server: the MariaDB server did not come up" >&2
     return 1

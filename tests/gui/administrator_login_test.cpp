@@ -25,6 +25,8 @@ namespace {
 
 const QString kAdministrator = QStringLiteral("zelmora_admin");
 const QString kPassword = QStringLiteral("Rendszergazda-jelszó ő%1").arg(QDateTime::currentMSecsSinceEpoch());
+// What the server answers the built-in login (the login name, root here, without a password).
+const QString kBuiltInRefusal = QStringLiteral("SQL Error: Access denied for user 'root'@'localhost'");
 
 // The built-in settings, over TCP.
 provisioning::ConnectionSettings refusedBuiltInLogin()
@@ -62,6 +64,12 @@ ModalAnswers::Answer logIn(const QString& name, const QString& password, QString
         dialog->passwordField->setText(password);
         QTest::keyClick(dialog->passwordField, Qt::Key_Return);
     };
+}
+
+// Logins the server has refused since it started.
+long long refusedLogins()
+{
+    return std::stoll(local_server::query("SHOW GLOBAL STATUS LIKE 'Aborted_connects'").at(0).at(1));
 }
 
 // Once the main window shows: presses "Létrehoz" when asked to, then closes the window.
@@ -118,7 +126,7 @@ private slots:
         gui::AdminLoginDialog dialog(QStringLiteral("root"),
                                      QStringLiteral("SQL Error: Access denied for user 'x'@'localhost'"));
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(activate(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bejelentkezés a MySQL szerverre"));
         QCOMPARE(dialog.serverMessage->text(),
                  QStringLiteral("SQL Error: Access denied for user 'x'@'localhost'"));
@@ -162,7 +170,7 @@ private slots:
         SeenBox created;
         MainWindowDriver driver(true);
         {
-            OutputCapture capture(output.handle());
+            OutputCapture capture(output.handle(), kPassword.toUtf8());
             QLoggingCategory::setFilterRules(QStringLiteral("zelmora.failure.debug=true"));
             ModalAnswers answers;
             answers.then(closeSplash())
@@ -182,7 +190,7 @@ private slots:
             QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         }
         QVERIFY(driver.shown);
-        QCOMPARE(firstMessage, QStringLiteral("SQL Error: Access denied for user 'root'@'localhost'"));
+        QCOMPARE(firstMessage, kBuiltInRefusal);
         QCOMPARE(secondMessage, QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@"
                                                "'localhost' (using password: YES)"));
         QCOMPARE(keptName, kAdministrator);
@@ -196,13 +204,24 @@ private slots:
         QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
     }
 
-    // "Mégse" gives the connection-failure box as before; Yes ends the program.
+    // "Mégse" gives the connection-failure box as before: Yes ends the program; its close box goes
+    // on without a connection, and the next open is the built-in login again, not the
+    // administrator's that was refused.
+    void cancelGivesTheConnectionFailureBox_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes ends the program") << true;
+        QTest::newRow("close box, then Létrehoz") << false;
+    }
     void cancelGivesTheConnectionFailureBox()
     {
+        QFETCH(bool, yes);
         bool confirmed = false;
-        MainWindowDriver driver(false);
+        SeenBox refusal;
+        MainWindowDriver driver(!yes);
         ModalAnswers answers;
         answers.then(closeSplash())
+            .then(logIn(kAdministrator, QStringLiteral("wrong")))
             .then([](QWidget* modal) {
                 gui::AdminLoginDialog* dialog = asLoginDialog(modal);
                 QVERIFY(dialog);
@@ -214,42 +233,70 @@ private slots:
                 QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
                 QCOMPARE(box->text(), QString(gui::kConnectionFailureMessage).replace('\r', '\n'));
                 confirmed = true;
-                QTest::keyClick(box, Qt::Key_Y);
+                if (yes)
+                    QTest::keyClick(box, Qt::Key_Y);
+                else
+                    box->close();
+            });
+        if (!yes)
+            answers.then(refusal.answer());
+        QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QVERIFY(confirmed);
+        QCOMPARE(driver.shown, !yes);
+        if (!yes)
+            QCOMPARE(refusal.text, kBuiltInRefusal);
+    }
+
+    // ZELMORA_ADMIN_USER and ZELMORA_ADMIN_PASSWORD log in without the dialog; the password alone
+    // is tried as root; refused, they give the dialog with the name tried and the server's answer.
+    void administratorFromTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("refusedBeforeTheDialog");  // by the server, the built-in login included
+        QTest::addColumn<QString>("refusal");  // empty: no dialog
+        QTest::addColumn<QString>("prefilled");
+        QTest::newRow("name and password") << kAdministrator << kPassword << 0 << QString() << QString();
+        QTest::newRow("wrong password") << kAdministrator << QStringLiteral("wrong") << 2
+            << QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@'localhost' (using password: YES)")
+            << kAdministrator;
+        // Debian's root logs in over the socket only, and refuses any password over TCP with the
+        // same words as no password: the server's count of refused logins shows it was tried.
+        QTest::newRow("password only, tried as root") << QString() << QStringLiteral("wrong") << 2
+            << kBuiltInRefusal << QStringLiteral("root");
+    }
+    void administratorFromTheEnvironment()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, refusedBeforeTheDialog);
+        QFETCH(QString, refusal);
+        QFETCH(QString, prefilled);
+        const long long refusedBefore = refusedLogins();
+        long long refused = 0;
+        if (!user.isEmpty())
+            qputenv("ZELMORA_ADMIN_USER", user.toUtf8());
+        qputenv("ZELMORA_ADMIN_PASSWORD", password.toUtf8());
+        QString message, name;
+        MainWindowDriver driver(false);
+        ModalAnswers answers;
+        answers.then(closeSplash());
+        if (!refusal.isEmpty())
+            answers.then([&](QWidget* modal) {
+                gui::AdminLoginDialog* dialog = asLoginDialog(modal);
+                QVERIFY(dialog);
+                refused = refusedLogins() - refusedBefore;
+                name = dialog->userField->text();
+                logIn(kAdministrator, kPassword, &message)(modal);
             });
         QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
         QCOMPARE(answers.pending(), 0u);
-        QVERIFY(confirmed);
-        QVERIFY(!driver.shown);
-    }
-
-    // ZELMORA_ADMIN_USER and ZELMORA_ADMIN_PASSWORD log in without the dialog; refused, they
-    // give the dialog with the variable's name.
-    void administratorFromTheEnvironment()
-    {
-        qputenv("ZELMORA_ADMIN_USER", kAdministrator.toUtf8());
-        qputenv("ZELMORA_ADMIN_PASSWORD", kPassword.toUtf8());
-        {
-            MainWindowDriver driver(false);
-            ModalAnswers answers;
-            answers.then(closeSplash());
-            QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
-            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-            QVERIFY(driver.shown);
-        }
-
-        qputenv("ZELMORA_ADMIN_PASSWORD", "wrong");
-        QString prefilled;
-        MainWindowDriver driver(false);
-        ModalAnswers answers;
-        answers.then(closeSplash()).then([&](QWidget* modal) {
-            gui::AdminLoginDialog* dialog = asLoginDialog(modal);
-            QVERIFY(dialog);
-            prefilled = dialog->userField->text();
-            logIn(kAdministrator, kPassword)(modal);
-        });
-        QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
-        QCOMPARE(answers.pending(), 0u);
-        QCOMPARE(prefilled, kAdministrator);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(message, refusal);
+        QCOMPARE(name, prefilled);
+        QCOMPARE(refused, refusedBeforeTheDialog);
         QVERIFY(driver.shown);
     }
 };

@@ -1,4 +1,5 @@
 #include "main_window_layout.h"
+#include "modal_answers.h"
 
 #include "gui/main_window.h"
 #include "gui/maker.h"
@@ -31,6 +32,7 @@ void verifyMainWindowLayout(gui::MainWindow& form)
     QCOMPARE(form.findChild<QLabel*>("Label77"), form.warningFirstLine);
     QCOMPARE(form.findChild<QLabel*>("Label9"), form.warningSecondLine);
 
+    QVERIFY(activate(&form));  // focus moves within the active window only
     form.createButton->setFocus();
     QTest::keyClick(&form, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.removeButton);

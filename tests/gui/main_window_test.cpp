@@ -292,8 +292,6 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
-            box->activateWindow();  // access keys reach the active window only
-            QVERIFY(QTest::qWaitForWindowActive(box));
             QTest::keyClick(box, Qt::Key_I, Qt::AltModifier);
         }).then(done.answer());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -514,7 +512,7 @@ private slots:
         QVERIFY(output.open());
         QStringList shown;
         {
-            OutputCapture capture(output.handle());
+            OutputCapture capture(output.handle(), secret.toUtf8());
             ModalAnswers answers;
             auto remember = [&](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);

@@ -128,9 +128,6 @@ private slots:
             QVERIFY(!box->text().contains(QLatin1Char('\r')));
             QCOMPARE(box->text().split(QLatin1Char('\n')).first(),
                      QStringLiteral("Hiba. A MySQL adatbáziskezelöt nem találja."));
-            // Keys reach the active window; Wine without a window manager may not activate it.
-            box->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(box));
             QTest::keyClick(box, Qt::Key_Escape);  // does nothing
             QVERIFY(box->isVisible());
             QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -177,8 +174,6 @@ private slots:
             QCOMPARE(buttonTexts(box), (QStringList{"&Igen", "&Nem"}));
             QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Nem"));
             QCOMPARE(box->escapeButton()->text(), QStringLiteral("&Nem"));
-            box->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(box));
             if (key == 0)
                 box->close();
             else

@@ -24,6 +24,12 @@ void ModalAnswers::poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == lastAnswered_)
         return;
+    // Keys, access keys and focus reach a window only once it is active: the answer waits for
+    // that (asked for again on each poll, since Wine without a window manager may not give it).
+    if (!modal->isActiveWindow()) {
+        modal->activateWindow();
+        return;
+    }
     lastAnswered_ = modal;
     if (answers_.empty()) {
         unexpected_ << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
@@ -49,4 +55,10 @@ ModalAnswers::Answer SeenBox::answer()
         text = box->text();
         QTest::keyClick(box, Qt::Key_Return);
     };
+}
+
+bool activate(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, 60000);
 }

@@ -13,7 +13,7 @@
 class QTimer;
 
 // Answers modal windows for a test, in the order they open. Each answer gets the window that
-// became the active modal one; a modal window that opens when no answer is queued is recorded
+// became the active modal one, once it is also the active window (focus set, keys delivered); a modal window that opens when no answer is queued is recorded
 // as unexpected and closed, so a wrong path fails the test instead of hanging it.
 class ModalAnswers : public QObject {
 public:
@@ -43,6 +43,10 @@ struct SeenBox {
 
     ModalAnswers::Answer answer();
 };
+
+// Makes the window the active one and waits until it is, as focus, keys and access keys need.
+// The bound only keeps a window that never becomes active from hanging the test.
+[[nodiscard]] bool activate(QWidget* window);
 
 // The one top-level widget of type T with the given object name, or nullptr.
 template <typename T>

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTest>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ QStringList filesWrittenSince(const QDateTime& since, const QByteArray& text)
     return found;
 }
 
-OutputCapture::OutputCapture(int file)
+OutputCapture::OutputCapture(int file, QByteArray secret)
+    : file_(file), start_(lseek(file, 0, SEEK_CUR)), secret_(std::move(secret))
 {
     std::fflush(nullptr);
     savedOut_ = dup(STDOUT_FILENO);
@@ -44,4 +47,13 @@ OutputCapture::~OutputCapture()
     dup2(savedErr_, STDERR_FILENO);
     close(savedOut_);
     close(savedErr_);
+    if (!QTest::currentTestFailed())
+        return;
+    QByteArray captured;
+    char buffer[4096];
+    for (ssize_t got; (got = pread(file_, buffer, sizeof buffer, start_ + captured.size())) > 0;)
+        captured.append(buffer, got);
+    captured.replace(secret_, "<secret>");
+    std::fprintf(stderr, "--- output captured while the test failed ---\n%s--- end of captured output ---\n",
+                 captured.constData());
 }

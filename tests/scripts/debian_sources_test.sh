@@ -15,6 +15,7 @@ Debian|http://proxy.example:3142/debian-security/|bookworm-security|main|deb
 Debian|http://proxy.example:3142/debian/|bookworm|main|deb
 Debian|http://mirror.example/debian/|trixie|main|deb
 Docker|https://download.example/linux/debian/|bookworm|stable|deb
+Vendor|https://repo.vendor.example/debian/|bookworm|main|deb
 Debian|http://deb-src-only.example/debian/|bookworm|main|deb-src'
 expected='Types: deb-src
 URIs: http://mirror.example/debian/

@@ -6,7 +6,8 @@
 #     Hungarian names, and the program's shortcut starts it; the silent install starts nothing;
 #   - "Apps & features" gets its entry, with its Hungarian name and the publisher in Unicode;
 #   - README.txt is Hungarian, in UTF-8 with a byte-order mark and CR LF line ends;
-#   - the installer's own texts exist in Hungarian and English;
+#   - the installer's own texts exist in Hungarian and English, and its finish page has a ticked
+#     box that starts the program installed;
 #   - a second install upgrades in place;
 #   - /D= installs into a folder whose name has blanks and Hungarian letters;
 #   - the NSIS script installs under the 64-bit program folder (Wine shows the 32-bit one at
@@ -105,6 +106,14 @@ done
 uninstall_value UninstallString | grep -q 'Program Files\\\\Zelmora Setup\\\\Uninstall.exe' \
     || fail "uninstall string is $(uninstall_value UninstallString)"
 uninstall_value DisplayIcon | grep -q 'zelmora-setup.exe' || fail "icon is $(uninstall_value DisplayIcon)"
+# The finish page's ticked box starts the program just installed: defined before the page.
+finish_run=$(awk '/^[ \t]*!define MUI_FINISHPAGE_RUN /{run = $0} /!insertmacro MUI_PAGE_FINISH/{print run; exit}' \
+                 "$nsis_script" | sed -n 's/.*MUI_FINISHPAGE_RUN "\(.*\)"$/\1/p')
+[[ "$finish_run" == '$INSTDIR\'* ]] || fail "the finish page starts no installed program: '$finish_run'"
+finish_program="$default_folder/$(tr '\\' / <<<"${finish_run#\$INSTDIR\\}")"
+[ "$(realpath -m "$finish_program")" = "$(realpath "$default_folder/zelmora-setup.exe")" ] \
+    || fail "the finish page would start $finish_run"
+grep -q 'MUI_FINISHPAGE_RUN_NOTCHECKED' "$nsis_script" && fail "the finish page's start box is not ticked"
 echo "installed: the zip's files and the uninstaller, three Hungarian Start-menu entries, README.txt in Hungarian, the Apps entry"
 
 licenses="$default_folder/licenses"
