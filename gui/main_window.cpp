@@ -5,8 +5,10 @@
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
+#include "gui/registry_busy_messages.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
+#include "provisioning/registry_sessions.h"
 #include "provisioning/registry_use.h"
 #include "provisioning/secret.h"
 
@@ -91,46 +93,61 @@ bool MainWindow::runShowingFailure(const std::function<void()>& operation)
         return true;
     } catch (const std::exception& failure) {
         logFailureDetail(failure);
-        message_boxes::showError(QString::fromStdString(failure.what()));
+        message_boxes::showError(failureMessage(failure));
         return false;
     }
 }
 
-bool MainWindow::mayDestroyRegistryData(RegistryOperation operation)
+void MainWindow::changeRegistry(RegistryOperation operation, const std::function<void()>& change)
 {
+    std::optional<provisioning::OperationLock> lock;
+    std::vector<provisioning::RegistrySession> sessions;
     std::optional<provisioning::RegistryInUse> inUse;
-    if (!runShowingFailure([&] { inUse = provisioning::findRegistryInUse(connection_); }))
-        return false;
-    return !inUse
-        || message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse));
+    const bool looked = runShowingFailure([&] {
+        lock.emplace(connection_);
+        if (!lock->held())
+            return;
+        sessions = provisioning::findRegistrySessions(connection_);
+        if (sessions.empty())
+            inUse = provisioning::findRegistryInUse(connection_);
+    });
+    if (!looked)
+        return;
+    if (!lock->held())
+        message_boxes::showWarning(otherSetupRunningMessage());
+    else if (!sessions.empty())
+        message_boxes::showWarning(registryUsedElsewhereMessage(sessions));
+    else if (!inUse || message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse)))
+        change();
 }
 
 void MainWindow::createDatabase()
 {
-    if (!mayDestroyRegistryData(RegistryOperation::create))
-        return;
-    std::optional<std::string> password = applicationPassword(this);
-    if (!password)
-        return;
-    const bool created = runShowingFailure([&] {
-        provisioning::runCreateSequence(connection_, *password,
-                                        [this](int k, const std::string& text) {
-                                            setProgress(k, QString::fromStdString(text));
-                                        });
+    changeRegistry(RegistryOperation::create, [this] {
+        std::optional<std::string> password = applicationPassword(this);
+        if (!password)
+            return;
+        const bool created = runShowingFailure([&] {
+            provisioning::runCreateSequence(connection_, *password,
+                                            [this](int k, const std::string& text) {
+                                                setProgress(k, QString::fromStdString(text));
+                                            });
+        });
+        provisioning::wipe(*password);
+        if (created)
+            message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
     });
-    provisioning::wipe(*password);
-    if (created)
-        message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
 }
 
 void MainWindow::removeDatabase()
 {
-    if (!mayDestroyRegistryData(RegistryOperation::removal)
-        || !runShowingFailure([&] { provisioning::runDatabaseRemoval(connection_); }))
-        return;
-    for (int k = 1; k <= 8; ++k)
-        setProgress(k, QString());
-    message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+    changeRegistry(RegistryOperation::removal, [this] {
+        if (!runShowingFailure([&] { provisioning::runDatabaseRemoval(connection_); }))
+            return;
+        for (int k = 1; k <= 8; ++k)
+            setProgress(k, QString());
+        message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+    });
 }
 
 } // namespace gui

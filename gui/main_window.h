@@ -32,8 +32,8 @@ public:
     QLabel* warningFirstLine = nullptr;    // Label77
     QLabel* warningSecondLine = nullptr;   // Label9
 
-    // The two buttons' handlers: ask first when the registry is in use, run the operation, then
-    // show its completion message or its failure.
+    // The two buttons' handlers: check that nothing stands in the way, ask first when the
+    // registry is in use, run the operation, then show its completion message or its failure.
     void createDatabase();
     void removeDatabase();
 
@@ -41,8 +41,10 @@ private:
     void setProgress(int k, const QString& text);
     // Runs the operation; shows its failure in the error box and returns false when it fails.
     bool runShowingFailure(const std::function<void()>& operation);
-    // True when the operation may go on: the registry is not in use, or the user said "Igen".
-    bool mayDestroyRegistryData(RegistryOperation operation);
+    // Runs change while this copy of the program alone works on the server, once read-only
+    // look-ups found no other connection using the registry and the registry not in use (or the
+    // user said "Igen"); otherwise shows why not and sends nothing that changes the server.
+    void changeRegistry(RegistryOperation operation, const std::function<void()>& change);
 
     provisioning::Connection& connection_;
 };

@@ -64,6 +64,11 @@ void showPlain(const QString& message)
     showOk("PlainBox", QMessageBox::NoIcon, message);
 }
 
+void showWarning(const QString& message)
+{
+    showOk("WarningBox", QMessageBox::Warning, message);
+}
+
 bool confirm(const QString& message)
 {
     ConfirmationBox box;

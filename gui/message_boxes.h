@@ -16,6 +16,10 @@ bool confirm(const QString& message);
 // the escape button, so Enter, Escape and the close box keep the data. True for "Igen".
 bool askBeforeDataLoss(const QString& question);
 
+// Warning icon, the program's title as caption, one "OK" that Enter and Escape press; for what
+// keeps an operation from starting.
+void showWarning(const QString& message);
+
 // Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK".
 void showError(const QString& failureText);
 

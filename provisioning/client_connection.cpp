@@ -49,6 +49,11 @@ bool isLoginRefused(const Failure& failure)
     return number == ER_ACCESS_DENIED_ERROR || number == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
 }
 
+bool isLockWaitTimeout(const Failure& failure)
+{
+    return failure.errorNumber() == ER_LOCK_WAIT_TIMEOUT;
+}
+
 ClientConnection::ClientConnection(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
 ClientConnection::~ClientConnection()
@@ -86,7 +91,12 @@ MYSQL* ClientConnection::connect(const std::string& database)
     MYSQL* handle = library_->init(nullptr);
     if (handle == nullptr)
         throw Failure(clientErrorText({}));
+    // Sent by the library right after every connect, re-opens included; not a statement of the
+    // operations, whose texts stay as they are.
+    const std::string lockWait = "SET SESSION lock_wait_timeout = " + std::to_string(settings_.lockWaitSeconds)
+        + ", SESSION innodb_lock_wait_timeout = " + std::to_string(settings_.lockWaitSeconds);
     if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
+        || library_->options(handle, MYSQL_INIT_COMMAND, lockWait.c_str()) != 0
         || library_->realConnect(handle, orNull(settings_.host), orNull(user),
                                  orNull(settings_.password), orNull(database), settings_.port,
                                  nullptr, 0) == nullptr) {

@@ -58,4 +58,8 @@ std::string clientErrorText(std::string_view message);
 // account that must log in another way), as opposed to an unreachable server or missing library.
 bool isLoginRefused(const Failure& failure);
 
+// Whether the server ended a statement that waited for a lock another connection held longer
+// than the session's lock wait timeout.
+bool isLockWaitTimeout(const Failure& failure);
+
 } // namespace provisioning

@@ -16,6 +16,10 @@ struct ConnectionSettings {
     // When the server does not know `database`, open again without an initial database
     // instead of failing.
     bool openWithoutMissingDatabase = false;
+    // How long a statement waits for a lock that another connection holds (a table the
+    // registry application reads, a row it changes) before the server ends it with an error,
+    // set for the session on every open.
+    unsigned lockWaitSeconds = 3;
     std::vector<std::string> libraryFileNames;  // tried in this order when the library is loaded
 
     static ConnectionSettings builtIn();

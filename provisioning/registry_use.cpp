@@ -3,9 +3,9 @@
 #include "provisioning/connection.h"
 #include "provisioning/failure.h"
 #include "provisioning/registry_schema.h"
+#include "provisioning/result_fields.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace provisioning {
 namespace {
@@ -20,14 +20,6 @@ struct Count {
     std::string table;
     std::optional<int> stopAt;
 };
-
-std::uint64_t number(const std::optional<std::string>& field)
-{
-    std::uint64_t value = 0;
-    if (!field || std::from_chars(field->data(), field->data() + field->size(), value).ec != std::errc())
-        throw Failure("SQL Error: unexpected answer from the server: " + field.value_or("NULL"));
-    return value;
-}
 
 std::vector<TableFound> tablesOfRegistry(Connection& connection)
 {
@@ -60,7 +52,7 @@ std::vector<std::uint64_t> countRows(Connection& connection, const std::vector<C
     }
     std::vector<std::uint64_t> rows(counts.size());
     for (const ResultRow& row : connection.query(statement))
-        rows.at(number(row.at(0))) = number(row.at(1));
+        rows.at(unsignedField(row.at(0))) = unsignedField(row.at(1));
     return rows;
 }
 

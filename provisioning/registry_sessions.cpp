@@ -1,0 +1,90 @@
+#include "provisioning/registry_sessions.h"
+
+#include "provisioning/connection.h"
+#include "provisioning/failure.h"
+#include "provisioning/result_fields.h"
+
+#include <mysqld_error.h>
+
+#include <algorithm>
+
+namespace provisioning {
+namespace {
+
+// Adds the sessions of rows (id, host) not yet known; processlist hosts carry the client's port.
+void addSessions(const std::vector<ResultRow>& rows, bool hostsWithPort,
+                 std::vector<RegistrySession>& sessions)
+{
+    for (const ResultRow& row : rows) {
+        const std::string host = row.at(1).value_or("");
+        RegistrySession session{unsignedField(row.at(0)), hostsWithPort ? hostWithoutPort(host) : host};
+        if (std::none_of(sessions.begin(), sessions.end(),
+                         [&](const RegistrySession& known) { return known.id == session.id; }))
+            sessions.push_back(std::move(session));
+    }
+}
+
+// Where the server keeps no metadata locks table, or the account may not read it, the look-up
+// sees less; that is all.
+bool isUnreadable(const Failure& failure)
+{
+    const auto number = failure.errorNumber();
+    return number == ER_NO_SUCH_TABLE || number == ER_TABLEACCESS_DENIED_ERROR
+        || number == ER_DBACCESS_DENIED_ERROR || number == ER_SPECIFIC_ACCESS_DENIED_ERROR;
+}
+
+} // namespace
+
+std::string hostWithoutPort(const std::string& host)
+{
+    const auto colon = host.rfind(':');
+    if (colon == std::string::npos || colon + 1 == host.size()
+        || !std::all_of(host.begin() + static_cast<std::ptrdiff_t>(colon) + 1, host.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+        return host;
+    std::string name = host.substr(0, colon);
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')  // [::1]:51234
+        name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+std::vector<RegistrySession> findRegistrySessions(Connection& connection)
+{
+    std::vector<RegistrySession> sessions;
+    addSessions(connection.query({"SELECT ID, HOST FROM information_schema.PROCESSLIST",
+                                  "WHERE ID <> CONNECTION_ID() AND (DB = 'zelmora' OR USER = 'zelmora')"}),
+                true, sessions);
+    try {
+        addSessions(connection.query({"SELECT DISTINCT t.PROCESSLIST_ID, t.PROCESSLIST_HOST",
+                                      "FROM performance_schema.metadata_locks AS l",
+                                      "JOIN performance_schema.threads AS t ON t.THREAD_ID = l.OWNER_THREAD_ID",
+                                      "WHERE l.OBJECT_SCHEMA = 'zelmora' AND t.PROCESSLIST_ID <> CONNECTION_ID()"}),
+                    false, sessions);
+    } catch (const Failure& failure) {
+        if (!isUnreadable(failure))
+            throw;
+    }
+    std::sort(sessions.begin(), sessions.end(),
+              [](const RegistrySession& a, const RegistrySession& b) { return a.id < b.id; });
+    return sessions;
+}
+
+OperationLock::OperationLock(Connection& connection) : connection_(connection)
+{
+    const std::vector<ResultRow> rows =
+        connection.query({std::string("SELECT GET_LOCK('") + kName + "', 0)"});
+    held_ = !rows.empty() && rows.front().at(0) == "1";
+}
+
+OperationLock::~OperationLock()
+{
+    if (!held_)
+        return;
+    try {
+        connection_.query({std::string("SELECT RELEASE_LOCK('") + kName + "')"});
+    } catch (const Failure&) {
+        // The connection is gone, and with it the lock.
+    }
+}
+
+} // namespace provisioning

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace provisioning {
+
+// A result field that holds an unsigned number (a count, an id); raises Failure for NULL or any
+// other text, which no server of ours sends there.
+std::uint64_t unsignedField(const std::optional<std::string>& field);
+
+} // namespace provisioning

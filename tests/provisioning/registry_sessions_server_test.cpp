@@ -1,0 +1,149 @@
+// Another connection uses the registry while the program runs, as the real server answers: the
+// look-up names the registry application's sessions; a lock the look-up cannot see ends the
+// waiting statement on the server after the session's lock wait timeout instead of freezing the
+// program; and two copies of the program never hold the operation lock at once.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/database_removal.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_sessions.h"
+#include "provisioning/registry_use.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace provisioning;
+
+namespace {
+
+constexpr const char* kPassword = "registry-sessions-test";
+
+std::string connectionId(Connection& connection)
+{
+    return connection.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value();
+}
+
+// Sessions that wait for a lock, ours or anyone's.
+std::string sessionsWaitingForALock()
+{
+    return local_server::scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                " WHERE STATE LIKE 'Waiting for%lock%'");
+}
+
+class RegistrySessionsOnServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        local_server::forgetRegistry();
+        runCreateSequence(connection, kPassword, [](int, const std::string&) {});
+    }
+    void TearDown() override { local_server::forgetRegistry(); }
+
+    ClientConnection connection;
+};
+
+// A connection that holds the registry as another program would; statements sent in order.
+struct Holder {
+    const char* name;
+    bool asApplication;  // the account `zelmora` with `zelmora` as its database; else root, none
+    std::vector<const char*> statements;
+};
+
+class RegistryHolders : public RegistrySessionsOnServer, public testing::WithParamInterface<Holder> {};
+
+} // namespace
+
+TEST_P(RegistryHolders, LookUpNamesTheApplicationsSessions)
+{
+    const Holder& holder = GetParam();
+    ClientConnection other(holder.asApplication ? local_server::applicationAccount(kPassword, "zelmora")
+                                                : ConnectionSettings::builtIn());
+    for (const char* statement : holder.statements)
+        other.query({statement});
+    const std::vector<RegistrySession> found = findRegistrySessions(connection);
+
+    // MySQL reports metadata locks, so it shows any session that holds a registry table;
+    // MariaDB only those with the registry as their database or logged in as its account.
+    const bool visible = holder.asApplication
+        || connection.serverVersion().find("MariaDB") == std::string::npos;
+    if (visible)
+        EXPECT_EQ(found, (std::vector<RegistrySession>{{std::stoull(connectionId(other)), "localhost"}}));
+    else
+        EXPECT_EQ(found, std::vector<RegistrySession>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, RegistryHolders,
+    testing::Values(
+        Holder{"ApplicationIdle", true, {"SELECT 1"}},
+        Holder{"ApplicationTransactionAfterARead", true,
+               {"START TRANSACTION", "SELECT COUNT(*) FROM berlo"}},
+        Holder{"ApplicationLockTablesRead", true, {"LOCK TABLES berlo READ"}},
+        Holder{"RootTransactionWithoutDatabase", false,
+               {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}}),
+    [](const testing::TestParamInfo<Holder>& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrySessionsOnServer, NoOtherSessionNoneFound)
+{
+    ClientConnection elsewhere;  // a session of root's without the registry as its database
+    elsewhere.open();
+    EXPECT_EQ(findRegistrySessions(connection), std::vector<RegistrySession>{});
+}
+
+// The session's timeouts are set on every open, re-opens included.
+TEST_F(RegistrySessionsOnServer, EveryOpenSetsTheLockWaitTimeout)
+{
+    const StatementText timeouts = {"SELECT @@SESSION.lock_wait_timeout, @@SESSION.innodb_lock_wait_timeout"};
+    const ResultRow expected = {"3", "3"};
+    EXPECT_EQ(connection.query(timeouts).at(0), expected);
+    connection.close();
+    EXPECT_EQ(connection.query(timeouts).at(0), expected) << "after a re-open";
+}
+
+// A holder the look-up cannot see on MariaDB: each operation ends with the server's lock wait
+// timeout, nothing of ours stays queued on the server, and once the holder is gone the button
+// works again and the registry is whole.
+TEST_F(RegistrySessionsOnServer, HiddenHolderEndsTheWaitingStatementOnTheServer)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"create", [&] { runCreateSequence(connection, kPassword, [](int, const std::string&) {}); }},
+        {"removal", [&] { runDatabaseRemoval(connection); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        {
+            ClientConnection holder;
+            holder.query({"START TRANSACTION"});
+            holder.query({"SELECT COUNT(*) FROM zelmora.berlo"});
+            try {
+                operation();
+                ADD_FAILURE() << "the operation did not wait for the holder's lock";
+            } catch (const Failure& failure) {
+                EXPECT_TRUE(isLockWaitTimeout(failure)) << failure.what();
+                EXPECT_STREQ(failure.what(), "SQL Error: Lock wait timeout exceeded; try restarting transaction");
+            }
+            EXPECT_EQ(sessionsWaitingForALock(), "0");
+            EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "1") << "berlo kept";
+        }
+        runCreateSequence(connection, kPassword, [](int, const std::string&) {});
+        EXPECT_EQ(findRegistryInUse(connection), std::nullopt);
+        EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"
+                                       " WHERE TABLE_SCHEMA = 'zelmora'"),
+                  "8");
+    }
+}
+
+// Two copies of the program: only one holds the operation lock; it is free again once released.
+TEST_F(RegistrySessionsOnServer, OperationLockIsHeldByOneConnectionAtATime)
+{
+    ClientConnection otherCopy;
+    {
+        OperationLock first(otherCopy);
+        ASSERT_TRUE(first.held());
+        EXPECT_FALSE(OperationLock(connection).held());
+    }
+    EXPECT_TRUE(OperationLock(connection).held());
+    EXPECT_TRUE(OperationLock(otherCopy).held()) << "released again";
+}
