@@ -82,13 +82,17 @@ public:
 
     // The statements that change something, in order.
     QStringList changing() const { return sent.filter(QRegularExpression(QStringLiteral("^(?!query )"))); }
-    // Whether no read-only query came after the first statement that changes something.
+    // Whether the operation lock came first and went last, and no read-only query came after
+    // the first statement that changes something but the lock's release.
     bool queriesFirst() const
     {
+        if (sent.size() < 2 || !sent.first().contains(QStringLiteral("GET_LOCK("))
+            || !sent.last().contains(QStringLiteral("RELEASE_LOCK(")))
+            return false;
         const auto firstChange = std::find_if(sent.begin(), sent.end(), [](const QString& text) {
             return !text.startsWith(QStringLiteral("query "));
         });
-        return std::none_of(firstChange, sent.end(), [](const QString& text) {
+        return std::none_of(firstChange, sent.end() - 1, [](const QString& text) {
             return text.startsWith(QStringLiteral("query "));
         });
     }
@@ -189,6 +193,7 @@ private slots:
         QCOMPARE(recorder->changing().size(), 27);
         QVERIFY(recorder->queriesFirst());
         QCOMPARE(recorder->changing().at(3), QStringLiteral("CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora`; \r\n"));
+        QVERIFY(recorder->sent.at(1).contains(QStringLiteral("information_schema.PROCESSLIST")));
 
         // Only the sample rows: the removal asks nothing either.
         recorder->sent.clear();
@@ -326,6 +331,97 @@ private slots:
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(progressTexts(*form), kCreateTexts);
         QVERIFY(answers.unexpected().isEmpty());
+    }
+
+    // Another connection uses the registry, or another copy of the program runs an operation:
+    // each button shows why it does nothing, sends nothing that changes the server and leaves
+    // the labels; once the other is gone, the same button works.
+    void otherConnectionsStopBothButtons_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("mentioned");
+        const QStringList holders = {"application transaction", "application LOCK TABLES",
+                                     "other copy", "hidden holder"};
+        for (bool removal : {false, true})
+            for (const QString& holder : holders) {
+                const QString box = holder == QStringLiteral("hidden holder") ? QStringLiteral("ErrorBox")
+                                                                              : QStringLiteral("WarningBox");
+                const QString mentioned = holder == QStringLiteral("other copy")
+                    ? QStringLiteral("Ez a program ezen vagy egy másik számítógépen is fut")
+                    : holder == QStringLiteral("hidden holder")
+                    ? QStringLiteral("SQL Error: Lock wait timeout exceeded; try restarting transaction\n"
+                                     "A szerver néhány másodperc várakozás után leállította a műveletet")
+                    : QStringLiteral("használja, 1 kapcsolattal:\n    ez a számítógép: 1 kapcsolat\n");
+                QTest::addRow("%s, %s", removal ? "remove" : "create", qPrintable(holder))
+                    << removal << holder << box << mentioned;
+            }
+    }
+    void otherConnectionsStopBothButtons()
+    {
+        QFETCH(bool, removal);
+        QFETCH(QString, holder);
+        QFETCH(QString, box);
+        QFETCH(QString, mentioned);
+        QPushButton* button = removal ? form->removeButton : form->createButton;
+        createRegistryQuietly();
+        const QStringList labels = progressTexts(*form);
+        const auto before = registryContents();
+        {
+            const bool application = holder.startsWith(QStringLiteral("application"));
+            provisioning::ClientConnection other(application
+                ? local_server::applicationAccount(kPassword, "zelmora")
+                : provisioning::ConnectionSettings::builtIn());
+            if (holder == QStringLiteral("application transaction") || holder == QStringLiteral("hidden holder")) {
+                other.query({"START TRANSACTION"});
+                other.query({"SELECT COUNT(*) FROM zelmora.berlo"});
+            } else if (holder == QStringLiteral("application LOCK TABLES")) {
+                other.query({"LOCK TABLES berlo READ"});
+            } else {
+                other.query({"SELECT GET_LOCK('zelmora_setup', 0)"});
+            }
+            recorder->sent.clear();
+            qputenv("ZELMORA_APP_PASSWORD", "another-password");
+
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            QString caption, text;
+            ModalAnswers answers;
+            answers.then([&](QWidget* modal) {
+                auto* shown = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(shown);
+                QCOMPARE(shown->objectName(), box);
+                icon = shown->icon();
+                caption = shown->windowTitle();
+                text = shown->text();
+                QCOMPARE(shown->buttons().size(), 1);
+                QCOMPARE(shown->buttons().first()->text(), QStringLiteral("OK"));
+                QTest::keyClick(shown, Qt::Key_Escape);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(answers.pending(), 0u);
+            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+            QCOMPARE(icon, box == QStringLiteral("ErrorBox") ? QMessageBox::Critical : QMessageBox::Warning);
+            QCOMPARE(caption, gui::programTitle());
+            QVERIFY2(text.contains(mentioned), qPrintable(text));
+            if (box == QStringLiteral("WarningBox")) {
+                QVERIFY2(text.endsWith(QStringLiteral("Az adatbázis nem változott.")), qPrintable(text));
+                QCOMPARE(recorder->changing(), QStringList());
+                QVERIFY(registryContents() == before);
+                QVERIFY(applicationAccountLogsIn(kPassword));
+                QCOMPARE(progressTexts(*form), labels);
+            }
+        }
+        // The other connection is gone: the same button works, and the registry is whole.
+        SeenBox done;
+        ModalAnswers answers;
+        answers.then(done.answer());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(done.text, removal ? QStringLiteral("Adatbázis törlése befejeződött. ")
+                                    : QStringLiteral("Adatbázis létrehozás befejeződött. "));
+        QCOMPARE(progressTexts(*form), removal ? QStringList(8, QString()) : kCreateTexts);
+        if (!removal)
+            QCOMPARE(registryTableCount(), 8);
     }
 
     void serverStoppedWhileTheWindowIsUp()

@@ -3,8 +3,10 @@
 #include "modal_answers.h"
 #include "gui/message_boxes.h"
 #include "gui/program_title.h"
+#include "gui/registry_busy_messages.h"
 #include "gui/registry_in_use_question.h"
 #include "gui/startup.h"
+#include "provisioning/registry_sessions.h"
 #include "provisioning/registry_use.h"
 
 #include <QAbstractButton>
@@ -79,27 +81,38 @@ private slots:
         QCOMPARE(message_boxes::withFullStop(text), shown);
     }
 
-    void plainBoxHasNoIconAndOneOkForEnterAndEscape_data()
+    // The plain box (completion messages) and the warning box (what keeps an operation from
+    // starting): the program's title, one "OK" for Enter and Escape.
+    void okBoxesHaveOneOkForEnterAndEscape_data()
     {
+        QTest::addColumn<bool>("warning");
         QTest::addColumn<int>("key");
-        QTest::newRow("Enter") << int(Qt::Key_Return);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("plain, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("plain, Escape") << false << int(Qt::Key_Escape);
+        QTest::newRow("warning, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("warning, Escape") << true << int(Qt::Key_Escape);
     }
-    void plainBoxHasNoIconAndOneOkForEnterAndEscape()
+    void okBoxesHaveOneOkForEnterAndEscape()
     {
+        QFETCH(bool, warning);
         QFETCH(int, key);
+        const QString text = warning ? otherSetupRunningMessage()
+                                     : QStringLiteral("Adatbázis törlése befejeződött. ");
         ModalAnswers answers;
         answers.then([&](QWidget* modal) {
             QMessageBox* box = asBox(modal);
             QVERIFY(box);
-            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::NoIcon);
             QCOMPARE(box->windowTitle(), programTitle());
-            QCOMPARE(box->text(), QStringLiteral("Adatbázis törlése befejeződött. "));
+            QCOMPARE(box->text(), text);
             QCOMPARE(buttonTexts(box), QStringList{"OK"});
             QTest::keyClick(box, Qt::Key(key));
             QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 2000);
         });
-        message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+        if (warning)
+            message_boxes::showWarning(text);
+        else
+            message_boxes::showPlain(text);
         QCOMPARE(answers.pending(), 0u);
         QVERIFY(answers.unexpected().isEmpty());
     }
@@ -182,6 +195,21 @@ private slots:
         });
         QCOMPARE(message_boxes::askBeforeDataLoss(QStringLiteral("Törli?")), goesOn);
         QCOMPARE(answers.pending(), 0u);
+    }
+
+    // Other connections: how many, from which computers (this one by name), what to do.
+    void registryUsedElsewhereSaysHowManyFromWhere()
+    {
+        const QString text = registryUsedElsewhereMessage(
+            {{7, "localhost"}, {9, "192.168.1.20"}, {12, "127.0.0.1"}, {15, "IRODA-PC2"}, {16, "192.168.1.20"}});
+        QCOMPARE(text, QStringLiteral(
+            "A zelmora adatbázist most a nyilvántartó program (vagy egy másik program) használja, 5 kapcsolattal:\n"
+            "    ez a számítógép: 2 kapcsolat\n"
+            "    192.168.1.20: 2 kapcsolat\n"
+            "    IRODA-PC2: 1 kapcsolat\n"
+            "\n"
+            "Zárja be a nyilvántartó programot minden számítógépen, majd nyomja meg újra a gombot.\n"
+            "Az adatbázis nem változott."));
     }
 
     // What the question says: the rows that go, table by table in Hungarian, and what stays.
