@@ -1,9 +1,13 @@
-// Per-operation time of the create sequence, the removal and the check whether the registry is
-// in use, through our own connection, against the local server (run as its administrator).
+// Per-operation time of the create sequence, the removal, the check whether the registry is in
+// use and the look-up of other connections that use it, through our own connection, against the local server (run as its administrator).
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
+#include "provisioning/registry_sessions.h"
 #include "provisioning/registry_use.h"
+
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -69,5 +73,25 @@ void BM_RegistryCheckMillionLessees(benchmark::State& state)
     provisioning::runDatabaseRemoval(connection);
 }
 BENCHMARK(BM_RegistryCheckMillionLessees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The look-up of other connections before each button, with the argument's number of idle
+// connections on the server besides ours (the server's connection limit raised for it and put
+// back afterwards).
+void BM_RegistrySessionsAmongIdleConnections(benchmark::State& state)
+{
+    provisioning::ClientConnection connection;
+    const auto limit = connection.query({"SELECT @@GLOBAL.max_connections"}).at(0).at(0).value();
+    connection.execute({"SET GLOBAL max_connections = " + std::to_string(state.range(0) + 100)});
+    std::vector<std::unique_ptr<provisioning::ClientConnection>> idle;
+    for (int k = 0; k < state.range(0); ++k) {
+        idle.push_back(std::make_unique<provisioning::ClientConnection>());
+        idle.back()->open();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(provisioning::findRegistrySessions(connection));
+    idle.clear();
+    connection.execute({"SET GLOBAL max_connections = " + limit});
+}
+BENCHMARK(BM_RegistrySessionsAmongIdleConnections)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
