@@ -15,10 +15,12 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -26,11 +28,12 @@ namespace {
 const QString kAdministrator = QStringLiteral("zelmora_admin");
 const QString kPassword = QStringLiteral("Rendszergazda-jelszó ő%1").arg(QDateTime::currentMSecsSinceEpoch());
 
-// The built-in settings, over TCP.
+// The built-in settings, over TCP to the server under test.
 provisioning::ConnectionSettings refusedBuiltInLogin()
 {
     provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
     settings.host = "127.0.0.1";
+    settings.port = local_server::tcpPort();
     return settings;
 }
 
@@ -97,10 +100,12 @@ private slots:
     {
         qputenv("ZELMORA_APP_PASSWORD", "administrator-login-test");
         local_server::forgetRegistry();
-        local_server::query("CREATE OR REPLACE USER '" + kAdministrator.toStdString()
-                            + "'@'localhost' IDENTIFIED BY '" + kPassword.toStdString()
-                            + "'; GRANT ALL PRIVILEGES ON *.* TO '" + kAdministrator.toStdString()
-                            + "'@'localhost' WITH GRANT OPTION");
+        // The server's default authentication: MySQL's caching_sha2_password (whose first login
+        // over TCP without TLS fetches the server's RSA key), MariaDB's mysql_native_password.
+        const std::string account = "'" + kAdministrator.toStdString() + "'@'localhost'";
+        local_server::query("DROP USER IF EXISTS " + account + "; CREATE USER " + account
+                            + " IDENTIFIED BY '" + kPassword.toStdString()
+                            + "'; GRANT ALL PRIVILEGES ON *.* TO " + account + " WITH GRANT OPTION");
     }
     void cleanupTestCase()
     {
@@ -158,6 +163,12 @@ private slots:
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         QTemporaryFile output;
         QVERIFY(output.open());
+        // At the end, also when a check inside the capture returns early: what was written
+        // meanwhile, Qt Test's own failures among it, with the password masked.
+        const auto showCaptured = qScopeGuard([&] {
+            output.seek(0);
+            std::fputs(output.readAll().replace(kPassword.toUtf8(), "<password>").constData(), stdout);
+        });
         QString firstMessage, secondMessage, keptName, keptPassword;
         SeenBox created;
         MainWindowDriver driver(true);
@@ -172,6 +183,8 @@ private slots:
                     QVERIFY(dialog);
                     keptName = dialog->userField->text();
                     keptPassword = dialog->passwordField->text();
+                    // The answer comes once the window shows; the focus, once it is active.
+                    QVERIFY(QTest::qWaitForWindowActive(dialog));
                     QCOMPARE(QApplication::focusWidget(), dialog->passwordField);
                     logIn(kAdministrator, kPassword, &secondMessage)(modal);
                 })
