@@ -13,8 +13,9 @@ namespace local_server {
 
 using Row = std::vector<std::string>;
 
-// Runs SQL with the `mariadb` command-line client as the server's local administrator (root over
-// the socket) and returns the rows, fields split at tabs (SQL NULL reads as "NULL"). Throws
+// Runs SQL with the machine's `mariadb` command-line client as the server's local administrator
+// (root over the socket; MySQL's auth_socket asks the client for nothing, it reads the socket
+// peer's user, so this client logs in there too) and returns the rows, fields split at tabs (SQL NULL reads as "NULL"). Throws
 // std::runtime_error on failure.
 std::vector<Row> query(const std::string& sql);
 // The first field of the first row, or "" when there is none.
