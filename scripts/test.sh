@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test against the local MariaDB server: once in an ordinary
-# build, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test against the local MariaDB server, and the server tests
+# also against MySQL 9.7 and MariaDB 11.8 from chroots (scripts/server-chroot.sh, started by
+# CTest fixtures): once in an ordinary build, once built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/lib/as-root.sh"
 as_root "$@"

@@ -28,11 +28,12 @@ const QString kPassword = QStringLiteral("Rendszergazda-jelszó ő%1").arg(QDate
 // What the server answers the built-in login (the login name, root here, without a password).
 const QString kBuiltInRefusal = QStringLiteral("SQL Error: Access denied for user 'root'@'localhost'");
 
-// The built-in settings, over TCP.
+// The built-in settings, over TCP to the server under test.
 provisioning::ConnectionSettings refusedBuiltInLogin()
 {
     provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
     settings.host = "127.0.0.1";
+    settings.port = local_server::tcpPort();
     return settings;
 }
 
@@ -105,10 +106,12 @@ private slots:
     {
         qputenv("ZELMORA_APP_PASSWORD", "administrator-login-test");
         local_server::forgetRegistry();
-        local_server::query("CREATE OR REPLACE USER '" + kAdministrator.toStdString()
-                            + "'@'localhost' IDENTIFIED BY '" + kPassword.toStdString()
-                            + "'; GRANT ALL PRIVILEGES ON *.* TO '" + kAdministrator.toStdString()
-                            + "'@'localhost' WITH GRANT OPTION");
+        // The server's default authentication: MySQL's caching_sha2_password (whose first login
+        // over TCP without TLS fetches the server's RSA key), MariaDB's mysql_native_password.
+        const std::string account = "'" + kAdministrator.toStdString() + "'@'localhost'";
+        local_server::query("DROP USER IF EXISTS " + account + "; CREATE USER " + account
+                            + " IDENTIFIED BY '" + kPassword.toStdString()
+                            + "'; GRANT ALL PRIVILEGES ON *.* TO " + account + " WITH GRANT OPTION");
     }
     void cleanupTestCase()
     {

@@ -38,7 +38,9 @@ TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
         std::vector<std::string> texts;  // the failure's text, or its beginning where it ends in "("
         bool loginRefused = false;
     };
-    local_server::query("CREATE USER IF NOT EXISTS 'zelmora_socket'@'localhost' IDENTIFIED VIA unix_socket");
+    // MariaDB names the socket login unix_socket, MySQL auth_socket.
+    local_server::query(std::string("CREATE USER IF NOT EXISTS 'zelmora_socket'@'localhost' IDENTIFIED ")
+                        + (local_server::isMySql() ? "WITH auth_socket" : "VIA unix_socket"));
     const Case cases[] = {
         {"initial database missing",
          [](auto& s) { s.database = "zelmora_no_such_db"; s.openWithoutMissingDatabase = false; },

@@ -211,8 +211,9 @@ TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyInto
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 1044u);
     }
+    // USAGE (on MariaDB with the password's hash), then the registry database.
     const auto grants = local_server::query("SHOW GRANTS FOR 'zelmora'@'localhost'");
-    ASSERT_EQ(grants.size(), 2u);  // USAGE with the password, then the registry database
+    ASSERT_EQ(grants.size(), 2u);
     EXPECT_NE(grants[1][0].find("ON `zelmora`.*"), std::string::npos) << grants[1][0];
     for (const auto& grant : grants)
         EXPECT_EQ(grant[0].find("GRANT OPTION"), std::string::npos) << grant[0];
@@ -235,6 +236,20 @@ TEST_P(HostilePasswords, WorkAsThePasswordAndChangeNothingElse)
         mode.emplace(sqlMode);
     const auto before = restOfServer();
     ClientConnection connection;
+    // MySQL keeps at most 256 bytes of a caching_sha2_password password and refuses a longer
+    // one at the account's creation, the first statement (error 1396); nothing is changed then.
+    if (local_server::isMySql() && password.size() > 256) {
+        try {
+            create(connection, password);
+            ADD_FAILURE() << "MySQL took a password of " << password.size() << " bytes";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.errorNumber(), 1396u) << failure.what();
+        }
+        EXPECT_EQ(restOfServer(), before);
+        EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora'"), "0");
+        EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), "");
+        return;
+    }
     EXPECT_EQ(create(connection, password), kAllReports);
     EXPECT_EQ(restOfServer(), before);
 

@@ -73,16 +73,22 @@ const std::vector<Table>& registryTables()
 }
 
 // The row information_schema.COLUMNS gives for a column: type, nullable, default, collation.
-Row expectedColumnRow(const Column& column, bool identifier)
+// The servers show the same definition in two ways. MariaDB (since 10.2.7) gives the default as
+// an SQL expression: text quoted, no default as the word NULL. MySQL gives the default's value:
+// text unquoted, no default as SQL NULL; and (since 8.0.19, which dropped the integer display
+// width) "int" where MariaDB keeps "int(10)".
+Row expectedColumnRow(const Column& column, bool identifier, bool mysql)
 {
-    const std::string type = column.type;
+    std::string type = column.type;
+    if (mysql && type.starts_with("int("))
+        type = "int" + type.substr(type.find(')') + 1);
     const bool text = type.starts_with("varchar") || type.starts_with("char");
     std::string shownDefault = column.defaultValue;
-    if (identifier)
+    if (identifier || (mysql && shownDefault == "NULL"))
         shownDefault = "(none)";
-    else if (shownDefault.starts_with('"'))  // the server shows text defaults in single quotes
-        shownDefault = text ? "'" + shownDefault.substr(1, shownDefault.size() - 2) + "'"
-                            : shownDefault.substr(1, shownDefault.size() - 2);
+    else if (shownDefault.starts_with('"'))  // written in double quotes
+        shownDefault = text && !mysql ? "'" + shownDefault.substr(1, shownDefault.size() - 2) + "'"
+                                      : shownDefault.substr(1, shownDefault.size() - 2);
     return {column.name, type, identifier ? "NO" : "YES", shownDefault,
             text ? "latin2_hungarian_ci" : "(none)", identifier ? "auto_increment" : ""};
 }
@@ -110,7 +116,8 @@ TEST_F(RegistryOnServer, TablesHaveTheirColumnsInOrderWithTypesDefaultsAndCollat
             + "' ORDER BY ORDINAL_POSITION");
         ASSERT_EQ(rows.size(), table.columns.size()) << table.name;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(rows[i], expectedColumnRow(table.columns[i], i == 0)) << table.name;
+            EXPECT_EQ(rows[i], expectedColumnRow(table.columns[i], i == 0, local_server::isMySql()))
+                << table.name;
     }
 }
 

@@ -36,20 +36,37 @@ std::string run(const std::string& command)
     return output;
 }
 
-void runServerScript(const char* action)
+std::string environment(const char* name)
 {
-    const std::string command = std::string("bash ") + ZELMORA_SOURCE_DIR
-                              + "/scripts/local-server.sh " + action + " >/dev/null 2>&1";
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The machine's server through local-server.sh (stop, start); a chroot's through
+// server-chroot.sh (pause, resume), which keep its data.
+void runServerScript(const char* machineAction, const char* chrootAction)
+{
+    const std::string chrootServer = environment("ZELMORA_TEST_SERVER");
+    const std::string script = chrootServer.empty()
+        ? std::string("local-server.sh ") + machineAction
+        : std::string("server-chroot.sh ") + chrootAction + " " + shellQuoted(chrootServer)
+              + " --port " + std::to_string(tcpPort());
+    const std::string command =
+        std::string("bash ") + ZELMORA_SOURCE_DIR + "/scripts/" + script + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
-        throw std::runtime_error(std::string("local-server.sh ") + action + " failed");
+        throw std::runtime_error(script + " failed");
 }
 
 } // namespace
 
 std::vector<Row> query(const std::string& sql)
 {
+    // The client's own configuration names the machine's socket; the variable does not win
+    // over it.
+    const std::string socket = environment("MYSQL_UNIX_PORT");
     const std::string output =
-        run("mariadb --batch --skip-column-names --default-character-set=utf8mb4 -e "
+        run("mariadb --batch --skip-column-names --default-character-set=utf8mb4"
+            + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + " -e "
             + shellQuoted(sql) + " 2>&1");
     std::vector<Row> rows;
     std::size_t lineStart = 0;
@@ -80,8 +97,20 @@ std::string scalar(const std::string& sql)
     return rows.empty() || rows.front().empty() ? "" : rows.front().front();
 }
 
-void stop() { runServerScript("stop"); }
-void start() { runServerScript("start"); }
+bool isMySql()
+{
+    static const bool mysql = scalar("SELECT VERSION()").find("MariaDB") == std::string::npos;
+    return mysql;
+}
+
+unsigned tcpPort()
+{
+    const std::string port = environment("MYSQL_TCP_PORT");
+    return port.empty() ? 3306 : static_cast<unsigned>(std::stoul(port));
+}
+
+void stop() { runServerScript("stop", "pause"); }
+void start() { runServerScript("start", "resume"); }
 
 std::vector<Row> restOfServer()
 {

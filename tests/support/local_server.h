@@ -5,16 +5,28 @@
 #include <string>
 #include <vector>
 
+// The server under test is the machine's MariaDB, unless ZELMORA_TEST_SERVER names a server of
+// scripts/server-chroot.sh ("mysql", "mariadb"). Its socket and TCP port then come in
+// MYSQL_UNIX_PORT and MYSQL_TCP_PORT, which the client library reads, so the program's built-in
+// login (the library's default socket) reaches it too.
 namespace local_server {
 
 using Row = std::vector<std::string>;
 
-// Runs SQL with the `mariadb` command-line client as the local administrator and returns the
-// rows, fields split at tabs (SQL NULL reads as "NULL"). Throws std::runtime_error on failure.
+// Runs SQL with the machine's `mariadb` command-line client as the server's local administrator
+// (root over the socket; MySQL's auth_socket asks the client for nothing, it reads the socket
+// peer's user, so this client logs in there too) and returns the rows, fields split at tabs (SQL NULL reads as "NULL"). Throws
+// std::runtime_error on failure.
 std::vector<Row> query(const std::string& sql);
 // The first field of the first row, or "" when there is none.
 std::string scalar(const std::string& sql);
 
+// Whether the server is Oracle's MySQL rather than MariaDB (from its version text).
+bool isMySql();
+// The server's TCP port on 127.0.0.1.
+unsigned tcpPort();
+
+// Stop the server keeping its data, and start it again on them.
 void stop();
 void start();
 
