@@ -15,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -152,12 +154,17 @@ private slots:
 
     // A wrong password brings the dialog back with the server's new message, the name kept and
     // the password empty; the right one opens the main window, and "Létrehoz" works. The
+    // failure log, also in the file ZELMORA_FAILURE_LOG names, gives each refusal with the
+    // library and the way the login went (TCP, with or without TLS as the server offers). The
     // password shows nowhere: not in the output with the failure log on, not in a file.
     void refusedLoginAsksForAnAdministrator()
     {
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         QTemporaryFile output;
         QVERIFY(output.open());
+        QTemporaryDir logFolder;
+        const QString logFile = logFolder.filePath(QStringLiteral("failures.log"));
+        qputenv("ZELMORA_FAILURE_LOG", QFile::encodeName(logFile));
         QString firstMessage, secondMessage, keptName, keptPassword;
         SeenBox created;
         MainWindowDriver driver(true);
@@ -172,16 +179,21 @@ private slots:
                     QVERIFY(dialog);
                     keptName = dialog->userField->text();
                     keptPassword = dialog->passwordField->text();
-                    QCOMPARE(QApplication::focusWidget(), dialog->passwordField);
+                    // The focus comes when the window system activates the dialog.
+                    QTRY_COMPARE(QApplication::focusWidget(), dialog->passwordField);
                     logIn(kAdministrator, kPassword, &secondMessage)(modal);
                 })
                 .then(created.answer());
             QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
             QLoggingCategory::setFilterRules(QString());
+            qunsetenv("ZELMORA_FAILURE_LOG");
             QCOMPARE(answers.pending(), 0u);
             QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         }
-        QVERIFY(driver.shown);
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(driver.shown, qPrintable(logged));
         QCOMPARE(firstMessage, QStringLiteral("SQL Error: Access denied for user 'root'@'localhost'"));
         QCOMPARE(secondMessage, QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@"
                                                "'localhost' (using password: YES)"));
@@ -190,8 +202,13 @@ private slots:
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), std::string("1"));
 
+        const QRegularExpression refusalOverTcp(
+            QStringLiteral("\nlibmariadb\\.so\\.3, TCP[^\n]*: SQL Error: Access denied for user '"));
+        QCOMPARE(logged.count(refusalOverTcp), 2);
+        QVERIFY2(logged.contains(firstMessage) && logged.contains(secondMessage), qPrintable(logged));
         output.seek(0);
         QVERIFY(!output.readAll().contains(kPassword.toUtf8()));
+        QVERIFY(!logged.contains(kPassword));
         const QStringList written = filesWrittenSince(started, kPassword.toUtf8());
         QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
     }
