@@ -42,9 +42,10 @@ bool isLostConnection(unsigned errorNumber)
 //   2. After that refusal, by what the server's greeting offered: TLS without the certificate
 //      check, or no TLS with only the plugins that never send the password itself.
 // Oracle's libraries need none of this: their default (SSL_MODE_PREFERRED) takes TLS when the
-// server offers it and counts a connection as encrypted only when it is; their option numbers
-// differ from MariaDB's, so no option is set there. A Unix socket or a named pipe is local to
-// the machine: the plugins send the password over it as over TLS, and no option is set.
+// server offers it and, by their documentation, counts a connection as encrypted only when it
+// is; their option numbers differ from MariaDB's, so no option is set there. A Unix socket or a
+// named pipe is local to the machine: the plugins send the password over it as over TLS, and no
+// option is set.
 enum class LoginProtection : int {
     asTheLibraryChooses,
     checkedTls,
@@ -80,7 +81,9 @@ bool protectLogin(const ClientLibrary& library, MYSQL* handle, LoginProtection p
     case LoginProtection::uncheckedTls:
         // The certificate goes unchecked: the server is this machine's own, and MySQL and
         // MariaDB make a self-signed one at their first start that no system trusts. What TLS
-        // gives here is that the password does not cross the wire as it is.
+        // gives here is that the password does not cross the wire as it is. (Only a server
+        // swapped for one without TLS between the two attempts would get it as typed, and
+        // whoever can swap this machine's server can as well answer with a key of its own.)
         return library.options(handle, MYSQL_OPT_SSL_ENFORCE, &on) == 0;
     case LoginProtection::noTls:
         return library.options(handle, MARIADB_OPT_RESTRICTED_AUTH,
