@@ -9,6 +9,7 @@
 #include <mysqld_error.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace provisioning {
@@ -27,6 +28,97 @@ bool isLostConnection(unsigned errorNumber)
 {
     return errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST
         || errorNumber == 2055 /* CR_SERVER_LOST_EXTENDED */;
+}
+
+} // namespace
+
+// Over TCP a password must not cross the wire as it is. MariaDB Connector/C (3.3, the library of
+// Debian 12 and of the Windows build) asked for TLS with MYSQL_OPT_SSL_ENFORCE goes on without
+// it when the server offers none, and its caching_sha2_password and sha256_password plugins then
+// send the password as typed, taking the connection for encrypted; only a required certificate
+// check makes the library stop before the login. Hence up to two attempts:
+//   1. TLS with the server's certificate checked (the system's trusted certificates). A server
+//      without TLS, or with a certificate that is not trusted, is refused before the login.
+//   2. After that refusal, by what the server's greeting offered: TLS without the certificate
+//      check, or no TLS with only the plugins that never send the password itself.
+// Oracle's libraries need none of this: their default (SSL_MODE_PREFERRED) takes TLS when the
+// server offers it and, by their documentation, counts a connection as encrypted only when it
+// is; their option numbers differ from MariaDB's, so no option is set there. A Unix socket or a
+// named pipe is local to the machine: the plugins send the password over it as over TLS, and no
+// option is set.
+enum class LoginProtection : int {
+    asTheLibraryChooses,
+    checkedTls,
+    uncheckedTls,
+    noTls,
+};
+
+namespace {
+
+// The plugins that, on a connection without TLS, send a scramble, a signature or the password
+// encrypted with the server's RSA key, never the password itself (unlike mysql_clear_password
+// and dialog). MariaDB Connector/C matches a plugin's name as a part of this text.
+constexpr const char* kPluginsWithoutPasswordOnTheWire =
+    "mysql_native_password,caching_sha2_password,sha256_password,client_ed25519,parsec";
+
+LoginProtection firstLoginProtection(const ClientLibrary& library, const std::string& host)
+{
+    if (library.getInfo == nullptr || !client_library_platform::reachesHostOverTcp(host))
+        return LoginProtection::asTheLibraryChooses;
+    return LoginProtection::checkedTls;
+}
+
+// Sets the options of the protection on a fresh handle; false when the library refuses one.
+bool protectLogin(const ClientLibrary& library, MYSQL* handle, LoginProtection protection)
+{
+    const my_bool on = 1;
+    switch (protection) {
+    case LoginProtection::asTheLibraryChooses:
+        return true;
+    case LoginProtection::checkedTls:
+        return library.options(handle, MYSQL_OPT_SSL_ENFORCE, &on) == 0
+            && library.options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on) == 0;
+    case LoginProtection::uncheckedTls:
+        // The certificate goes unchecked: the server is this machine's own, and MySQL and
+        // MariaDB make a self-signed one at their first start that no system trusts. What TLS
+        // gives here is that the password does not cross the wire as it is. (Only a server
+        // swapped for one without TLS between the two attempts would get it as typed, and
+        // whoever can swap this machine's server can as well answer with a key of its own.)
+        return library.options(handle, MYSQL_OPT_SSL_ENFORCE, &on) == 0;
+    case LoginProtection::noTls:
+        return library.options(handle, MARIADB_OPT_RESTRICTED_AUTH,
+                               kPluginsWithoutPasswordOnTheWire) == 0;
+    }
+    return false;
+}
+
+// The next attempt after a checked-TLS attempt was refused by the library, by what the server's
+// greeting offered (its capability flags stay readable on the handle after the refusal).
+std::optional<LoginProtection> protectionAfterRefusal(const ClientLibrary& library, MYSQL* handle,
+                                                      LoginProtection tried, unsigned errorNumber)
+{
+    if (tried != LoginProtection::checkedTls || errorNumber != CR_SSL_CONNECTION_ERROR)
+        return std::nullopt;
+    unsigned long capabilities = 0;
+    if (library.getInfo(handle, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0
+        && (capabilities & CLIENT_SSL) != 0)
+        return LoginProtection::uncheckedTls;
+    return LoginProtection::noTls;
+}
+
+std::string describe(LoginProtection protection)
+{
+    switch (protection) {
+    case LoginProtection::asTheLibraryChooses:
+        return "the library's own transport and settings";
+    case LoginProtection::checkedTls:
+        return "TCP, TLS with the server's certificate checked";
+    case LoginProtection::uncheckedTls:
+        return "TCP, TLS, the certificate not checked";
+    case LoginProtection::noTls:
+        return "TCP without TLS (the server offers none), no plugin that sends the password";
+    }
+    return {};
 }
 
 } // namespace
@@ -86,6 +178,12 @@ void ClientConnection::open()
 
 MYSQL* ClientConnection::connect(const std::string& database)
 {
+    return connect(database, firstLoginProtection(*library_, settings_.host), {});
+}
+
+MYSQL* ClientConnection::connect(const std::string& database, LoginProtection protection,
+                                 std::string attempts)
+{
     const std::string user =
         settings_.user.empty() ? client_library_platform::loginName() : settings_.user;
     MYSQL* handle = library_->init(nullptr);
@@ -97,13 +195,19 @@ MYSQL* ClientConnection::connect(const std::string& database)
         + ", SESSION innodb_lock_wait_timeout = " + std::to_string(settings_.lockWaitSeconds);
     if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
         || library_->options(handle, MYSQL_INIT_COMMAND, lockWait.c_str()) != 0
+        || !protectLogin(*library_, handle, protection)
         || library_->realConnect(handle, orNull(settings_.host), orNull(user),
                                  orNull(settings_.password), orNull(database), settings_.port,
                                  nullptr, 0) == nullptr) {
         const unsigned number = library_->errorNumber(handle);
         std::string text = clientErrorText(library_->errorText(handle));
+        const auto next = protectionAfterRefusal(*library_, handle, protection, number);
         library_->close(handle);
-        throw Failure(text, number);
+        attempts += library_->fileName() + ", " + describe(protection) + ": " + text + "\n";
+        if (next)
+            return connect(database, *next, std::move(attempts));
+        attempts.pop_back();
+        throw Failure(text, number, attempts);
     }
     return handle;
 }

@@ -12,6 +12,8 @@ namespace provisioning {
 
 class ClientLibrary;
 class Failure;
+// How a login keeps the password off the wire (client_connection.cpp).
+enum class LoginProtection : int;
 
 // The connection over the MySQL C client library. Closed until open() or the first call that
 // needs the server; a failed open leaves it closed, and a lost connection closes it, so the next
@@ -39,6 +41,10 @@ public:
 
 private:
     st_mysql* connect(const std::string& database);
+    // One attempt; after a refusal that a better-fitting protection may mend, the next attempt.
+    // `attempts` collects each refused attempt for the failure's detail.
+    st_mysql* connect(const std::string& database, LoginProtection protection,
+                      std::string attempts);
     [[noreturn]] void raiseClientError();
     void send(const StatementText& statement);
     // Reads every result of the statement sent last; the first one's rows go to firstRows.

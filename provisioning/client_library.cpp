@@ -30,6 +30,7 @@ std::string joined(const std::vector<std::string>& names)
 std::string ClientLibrary::resolveAll()
 {
     resolve(handle_, "mysql_real_escape_string_quote", realEscapeStringQuote);
+    resolve(handle_, "mariadb_get_infov", getInfo);
     std::string missing;
     auto need = [&](const char* name, auto& function) {
         if (!resolve(handle_, name, function) && missing.empty())

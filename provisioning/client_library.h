@@ -47,6 +47,10 @@ public:
     // Oracle's libraries only (5.7.6 and later); may stay null.
     using EscapeQuoteFunction = unsigned long (*)(MYSQL*, char*, const char*, unsigned long, char);
     EscapeQuoteFunction realEscapeStringQuote = nullptr;
+    // MariaDB Connector/C only; may stay null. Its presence also tells that mysql_options takes
+    // MariaDB's option numbers (MYSQL_OPT_SSL_ENFORCE, MARIADB_OPT_RESTRICTED_AUTH), which
+    // Oracle's libraries number differently.
+    decltype(&::mariadb_get_infov) getInfo = nullptr;
 
 private:
     std::string resolveAll();

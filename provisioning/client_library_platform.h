@@ -19,6 +19,10 @@ void* open(const std::string& fileName, std::string& reason);
 // the library would read it in the ANSI code page and mangle letters like "á".
 std::string loginName();
 
+// Whether the client library reaches a server named by this host (empty: the library's default)
+// over TCP rather than a Unix socket or a named pipe, as long as no protocol option is set.
+bool reachesHostOverTcp(const std::string& host);
+
 // The exported symbol, or null.
 void* symbol(void* library, const char* name);
 

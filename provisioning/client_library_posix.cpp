@@ -42,6 +42,12 @@ std::string loginName()
     return {};
 }
 
+// No host or "localhost" is the server's Unix socket.
+bool reachesHostOverTcp(const std::string& host)
+{
+    return !host.empty() && host != "localhost";
+}
+
 void* symbol(void* library, const char* name)
 {
     return dlsym(library, name);

@@ -111,6 +111,13 @@ std::string loginName()
     return narrowed(std::wstring_view(name, size - 1));
 }
 
+// MariaDB Connector/C takes a named pipe only for the host "." (or when asked by option); no host
+// is TCP to localhost.
+bool reachesHostOverTcp(const std::string& host)
+{
+    return host != ".";
+}
+
 void* symbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

@@ -136,12 +136,12 @@ ensure_chroot() {
 
 # in_chroot <command...>: runs the command in the chroot with the server's folder at
 # /run/zelmora (a bind mount in a mount namespace of its own, gone with the process), in the
-# network namespace when one is named.
+# network namespace when one is named; the caller's TMPDIR need not exist in there.
 in_chroot() {
     local enter=()
     [ -z "$netns" ] || enter=(ip netns exec "$netns")
     "${enter[@]}" unshare --mount --propagation private \
-        sh -c 'mount --bind "$1" "$2/run/zelmora" && root=$2 && shift 2 && exec chroot "$root" "$@"' \
+        sh -c 'mount --bind "$1" "$2/run/zelmora" && root=$2 && shift 2 && TMPDIR=/tmp exec chroot "$root" "$@"' \
         sh "$instance" "$root" "$@"
 }
 

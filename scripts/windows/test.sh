@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program (scripts/windows/build.sh) and runs its tests under Wine on a
 # private Xvfb display: the cross-compiled tests that need no server tools, the exe's resources,
-# the installer, and the installed program end to end against the local server, with the Linux
-# build as its reference.
+# the installer, and the installed program end to end against the local server and against
+# MySQL 9.7 from a chroot (scripts/server-chroot.sh), with the Linux build as its reference.
 set -euo pipefail
 source "$(dirname "$0")/../lib/as-root.sh"
 as_root "$@"
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 bash scripts/windows/build.sh
 bash scripts/setup.sh
-bash scripts/install-packages.sh wine wine64 xvfb xdotool unzip icoutils
+bash scripts/install-packages.sh wine wine64 xvfb xdotool unzip icoutils tcpdump
 
 cmake --preset default >/dev/null
 cmake --build build --target create_sequence_tool

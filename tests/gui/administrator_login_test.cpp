@@ -9,12 +9,16 @@
 #include "gui/main_window.h"
 #include "gui/splash_window.h"
 #include "gui/startup.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -67,10 +71,22 @@ ModalAnswers::Answer logIn(const QString& name, const QString& password, QString
     };
 }
 
-// Logins the server has refused since it started.
-long long refusedLogins()
+// Failed connects the server has counted since it started.
+long long failedConnects()
 {
     return std::stoll(local_server::query("SHOW GLOBAL STATUS LIKE 'Aborted_connects'").at(0).at(1));
+}
+
+// Failed connects the server counts for one refused login over TCP: the library may try more than
+// once (first TLS with the certificate checked, see the connection).
+long long failedConnectsPerRefusedLogin()
+{
+    const long long before = failedConnects();
+    try {
+        provisioning::ClientConnection(refusedBuiltInLogin()).open();
+    } catch (const provisioning::Failure&) {
+    }
+    return failedConnects() - before;
 }
 
 // Once the main window shows: presses "Létrehoz" when asked to, then closes the window.
@@ -163,12 +179,17 @@ private slots:
 
     // A wrong password brings the dialog back with the server's new message, the name kept and
     // the password empty; the right one opens the main window, and "Létrehoz" works. The
+    // failure log, also in the file ZELMORA_FAILURE_LOG names, gives each refusal with the
+    // library and the way the login went (TCP, with or without TLS as the server offers). The
     // password shows nowhere: not in the output with the failure log on, not in a file.
     void refusedLoginAsksForAnAdministrator()
     {
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         QTemporaryFile output;
         QVERIFY(output.open());
+        QTemporaryDir logFolder;
+        const QString logFile = logFolder.filePath(QStringLiteral("failures.log"));
+        qputenv("ZELMORA_FAILURE_LOG", QFile::encodeName(logFile));
         QString firstMessage, secondMessage, keptName, keptPassword;
         SeenBox created;
         MainWindowDriver driver(true);
@@ -189,10 +210,14 @@ private slots:
                 .then(created.answer());
             QCOMPARE(gui::runProgram(refusedBuiltInLogin()), 0);
             QLoggingCategory::setFilterRules(QString());
+            qunsetenv("ZELMORA_FAILURE_LOG");
             QCOMPARE(answers.pending(), 0u);
             QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         }
-        QVERIFY(driver.shown);
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(driver.shown, qPrintable(logged));
         QCOMPARE(firstMessage, kBuiltInRefusal);
         QCOMPARE(secondMessage, QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@"
                                                "'localhost' (using password: YES)"));
@@ -201,8 +226,13 @@ private slots:
         QCOMPARE(created.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
         QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), std::string("1"));
 
+        const QRegularExpression refusalOverTcp(
+            QStringLiteral("\nlibmariadb\\.so\\.3, TCP[^\n]*: SQL Error: Access denied for user '"));
+        QCOMPARE(logged.count(refusalOverTcp), 2);
+        QVERIFY2(logged.contains(firstMessage) && logged.contains(secondMessage), qPrintable(logged));
         output.seek(0);
         QVERIFY(!output.readAll().contains(kPassword.toUtf8()));
+        QVERIFY(!logged.contains(kPassword));
         const QStringList written = filesWrittenSince(started, kPassword.toUtf8());
         QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
     }
@@ -258,7 +288,7 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<int>("refusedBeforeTheDialog");  // by the server, the built-in login included
+        QTest::addColumn<int>("refusedBeforeTheDialog");  // logins, the built-in one included
         QTest::addColumn<QString>("refusal");  // empty: no dialog
         QTest::addColumn<QString>("prefilled");
         QTest::newRow("name and password") << kAdministrator << kPassword << 0 << QString() << QString();
@@ -277,7 +307,9 @@ private slots:
         QFETCH(int, refusedBeforeTheDialog);
         QFETCH(QString, refusal);
         QFETCH(QString, prefilled);
-        const long long refusedBefore = refusedLogins();
+        const long long perLogin = failedConnectsPerRefusedLogin();
+        QVERIFY(perLogin > 0);
+        const long long failedBefore = failedConnects();
         long long refused = 0;
         if (!user.isEmpty())
             qputenv("ZELMORA_ADMIN_USER", user.toUtf8());
@@ -290,7 +322,7 @@ private slots:
             answers.then([&](QWidget* modal) {
                 gui::AdminLoginDialog* dialog = asLoginDialog(modal);
                 QVERIFY(dialog);
-                refused = refusedLogins() - refusedBefore;
+                refused = failedConnects() - failedBefore;
                 name = dialog->userField->text();
                 logIn(kAdministrator, kPassword, &message)(modal);
             });
@@ -299,7 +331,7 @@ private slots:
         QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         QCOMPARE(message, refusal);
         QCOMPARE(name, prefilled);
-        QCOMPARE(refused, refusedBeforeTheDialog);
+        QCOMPARE(refused, refusedBeforeTheDialog * perLogin);
         QVERIFY(driver.shown);
     }
 };

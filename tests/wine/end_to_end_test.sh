@@ -29,7 +29,6 @@ login=${3:?environment or dialog}
 [ "$(id -u)" -eq 0 ] || { echo "windows_end_to_end: needs root" >&2; exit 1; }
 
 password='Wine-jelszó 1'
-fail() { echo "FAIL: $*" >&2; exit 1; }
 sql() { mariadb --default-character-set=utf8mb4 --batch --skip-column-names -e "$1"; }
 application_account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora' AND Host = 'localhost'")
 ed25519_installed=$(sql "SELECT COUNT(*) FROM information_schema.PLUGINS WHERE PLUGIN_NAME = 'ed25519'")
@@ -37,29 +36,19 @@ administrator=zelmora_wine_admin
 
 work=$(mktemp -d /tmp/zelmora-wine.XXXXXX)
 chmod 0755 "$work"
-created_user=no
+source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
+source "$(dirname "$0")/program-under-wine.sh"
 cleanup() {
-    if id "$user" >/dev/null 2>&1; then
-        as_user wineserver -k >/dev/null 2>&1 || true
-        as_user wineserver -w >/dev/null 2>&1 || true
-    fi
+    remove_wine_user
     sql "DROP USER IF EXISTS '$administrator'@'localhost'" || true
     [ "$ed25519_installed" != 0 ] || sql "UNINSTALL SONAME IF EXISTS 'auth_ed25519'" || true
     sql "DROP DATABASE IF EXISTS zelmora" || true
     [ "$application_account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora'@'localhost'" || true
-    if [ "$created_user" = yes ]; then
-        find /tmp /var/tmp /dev/shm -maxdepth 1 -user "$user" -exec rm -rf {} + 2>/dev/null || true
-        userdel "$user" >/dev/null 2>&1 || true
-    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-if ! id "$user" >/dev/null 2>&1; then
-    useradd --badname --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
-    created_user=yes
-fi
-install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix" "$work/tmp"
+make_wine_user
 [ -z "$(sql "SELECT User FROM mysql.user WHERE User = '$user'")" ] || fail "the server has an account $user"
 if [ "$login" = environment ]; then
     administrator_password='Rendszergazda-jelszó ő1'
@@ -74,54 +63,7 @@ else
     administrator_environment=()
 fi
 sql "GRANT ALL PRIVILEGES ON *.* TO '$administrator'@'localhost' WITH GRANT OPTION"
-
-# Wine's menu builder stays off: the shortcuts are checked in the prefix, not on the desktop.
-as_user() {
-    setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups \
-        env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-        TMPDIR="$work/tmp" DISPLAY="$DISPLAY" \
-        WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d" \
-        ZELMORA_APP_PASSWORD="$password" "${administrator_environment[@]}" "$@"
-}
-
-source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
-
-window() { xdotool search --onlyvisible --name "$1" | head -n1; }
-# Wine gives X the caption in the locale's characters ("Pelda Muhely" in the C locale).
-main_window='^ {26}P.+lda M.+hely$'
-login_dialog='^Bejelentkez.+s a MySQL szerverre$'
-
-# type_into_login <name> <password>: the dialog opens with the focus on the password, below the
-# name; Enter presses OK. Ends when that dialog is gone.
-type_into_login() {
-    local dialog; dialog=$(window "$login_dialog")
-    xdotool windowfocus --sync "$dialog"
-    xdotool key shift+Tab ctrl+a
-    xdotool type --delay 20 "$1"
-    xdotool key Tab
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-    wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '$login_dialog' | head -n1)\" != '$dialog' ]" \
-        || fail "the login dialog stays after OK"
-}
-
-# Presses Enter in the program's plain box, captioned with its title.
-answer_plain_box() {
-    wait_for 60 window '^zelmora-setup$' || fail "no box after $1"
-    local box; box=$(window '^zelmora-setup$')
-    xdotool windowfocus --sync "$box" key Return
-    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^zelmora-setup$'" || fail "box stays after $1"
-}
-
-# click <window> <x> <y>: a point of the main window's client area (442 x 266), inside the
-# frame and caption that Wine draws itself when no window manager does.
-click() {
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    local border=$(( (WIDTH - 442) / 2 ))
-    local top=$(( HEIGHT - 266 - border ))
-    xdotool mousemove --window "$1" $((border + $2)) $((top + $3)) click 1
-}
+user_environment=(ZELMORA_APP_PASSWORD="$password" "${administrator_environment[@]}")
 
 registry() {  # the registry's tables and rows, and the account's grants
     mariadb-dump --skip-comments --skip-dump-date --compact zelmora
@@ -134,14 +76,7 @@ ZELMORA_APP_PASSWORD="$password" "$ZELMORA_REFERENCE_TOOL" create-once
 registry >"$work/linux.sql"
 sql "DROP DATABASE zelmora"
 
-chmod -R a+rX "$work"
-cp "$(dirname "$0")/../../scripts/windows/wine-prefix.sh" "$installer" "$work/"
-as_user bash "$work/wine-prefix.sh"
-as_user wine "$work/$(basename "$installer")" /S
-as_user wineserver -w
-app="$work/prefix/drive_c/Program Files/Zelmora Setup"
-shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora\Zelmora adatbázis létrehozása.lnk'
-[ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "the installer put no program or library in place"
+install_program "$installer"
 
 if [ "$login" = dialog ]; then
     # Refused, the built-in login gives the dialog; "Mégse" (Escape) the Confirm box.

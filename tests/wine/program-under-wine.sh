@@ -1,0 +1,91 @@
+# shellcheck shell=bash
+# Sourced by the end-to-end tests (needs scripts/lib/wait-for.sh): the installed Windows program
+# run by an ordinary Unix user made for the test, and its windows driven with xdotool on
+# $DISPLAY. The caller sets before use:
+#   work              the test's folder (the user's home, Wine prefix and temporary folder go in it)
+#   user              the Unix user's name (made when missing, removed by remove_wine_user)
+#   user_environment  VAR=value words the program gets besides the usual ones (an array)
+#   in_netns          a command prefix that runs the program elsewhere, e.g. (ip netns exec NS)
+# Every function that waits fails the test with its own message when the state does not come.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+created_user=no
+make_wine_user() {
+    if ! id "$user" >/dev/null 2>&1; then
+        useradd --badname --system --user-group --home-dir "$work/home" --shell /usr/sbin/nologin "$user"
+        created_user=yes
+    fi
+    install -d -o "$user" -g "$(id -gn "$user")" "$work/home" "$work/prefix" "$work/tmp"
+}
+
+# Ends the user's Wine processes; removes the user when this test made it.
+remove_wine_user() {
+    if id "$user" >/dev/null 2>&1; then
+        as_user wineserver -k >/dev/null 2>&1 || true
+        as_user wineserver -w >/dev/null 2>&1 || true
+    fi
+    if [ "$created_user" = yes ]; then
+        find /tmp /var/tmp /dev/shm -maxdepth 1 -user "$user" -exec rm -rf {} + 2>/dev/null || true
+        userdel "$user" >/dev/null 2>&1 || true
+    fi
+}
+
+# Wine's menu builder stays off: the shortcuts are checked in the prefix, not on the desktop.
+as_user() {
+    "${in_netns[@]}" setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups \
+        env -i HOME="$work/home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        TMPDIR="$work/tmp" DISPLAY="$DISPLAY" \
+        WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d" \
+        "${user_environment[@]}" "$@"
+}
+
+# install_program <installer.exe>: installs silently into the user's prefix; sets app (the
+# program's folder) and shortcut (its Start-menu entry).
+install_program() {
+    chmod -R a+rX "$work"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../../scripts/windows/wine-prefix.sh" "$1" "$work/"
+    as_user bash "$work/wine-prefix.sh"
+    as_user wine "$work/$(basename "$1")" /S
+    as_user wineserver -w
+    app="$work/prefix/drive_c/Program Files/Zelmora Setup"
+    shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelmora\Zelmora adatbázis létrehozása.lnk'
+    [ -f "$app/zelmora-setup.exe" ] && [ -f "$app/libmariadb.dll" ] || fail "the installer put no program or library in place"
+}
+
+window() { xdotool search --onlyvisible --name "$1" | head -n1; }
+# Wine gives X the caption in the locale's characters ("Pelda Muhely" in the C locale).
+main_window='^ {26}P.+lda M.+hely$'
+login_dialog='^Bejelentkez.+s a MySQL szerverre$'
+
+# type_into_login <name> <password>: the dialog opens with the focus on the password, below the
+# name; Enter presses OK. Ends when that dialog is gone.
+type_into_login() {
+    local dialog; dialog=$(window "$login_dialog")
+    xdotool windowfocus --sync "$dialog"
+    xdotool key shift+Tab ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Tab
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '$login_dialog' | head -n1)\" != '$dialog' ]" \
+        || fail "the login dialog stays after OK"
+}
+
+# Presses Enter in the program's plain box, captioned with its title.
+answer_plain_box() {
+    wait_for 60 window '^zelmora-setup$' || fail "no box after $1"
+    local box; box=$(window '^zelmora-setup$')
+    xdotool windowfocus --sync "$box" key Return
+    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^zelmora-setup$'" || fail "box stays after $1"
+}
+
+# click <window> <x> <y>: a point of the main window's client area (442 x 266), inside the
+# frame and caption that Wine draws itself when no window manager does.
+click() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local border=$(( (WIDTH - 442) / 2 ))
+    local top=$(( HEIGHT - 266 - border ))
+    xdotool mousemove --window "$1" $((border + $2)) $((top + $3)) click 1
+}
