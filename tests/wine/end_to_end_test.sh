@@ -13,6 +13,8 @@
 # Then:
 #   - "Létrehoz" builds the same tables and rows as the Linux build, and the account zelmora
 #     then logs in with the password given;
+#   - with the registry application open on this PC (a session of the account zelmora in its
+#     database), "Adatbásis törlése" gives a box and drops nothing;
 #   - "Adatbásis törlése" drops the registry database;
 #   - without libmariadb.dll in the folder, the "Confirm" box comes after the splash, and Yes
 #     ends the program with status 0.
@@ -38,10 +40,28 @@ work=$(mktemp -d /tmp/zelmora-wine.XXXXXX)
 chmod 0755 "$work"
 source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
 source "$(dirname "$0")/program-under-wine.sh"
+# The registry application, idle in its database: a session of the account zelmora that sleeps.
+application_sessions() {
+    sql "SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'zelmora' AND DB = 'zelmora'"
+}
+start_application() {
+    mariadb -u zelmora -p"$password" zelmora -e 'SELECT SLEEP(600)' >/dev/null 2>&1 &
+    application=$!
+    application_started() { [ -n "$(application_sessions)" ]; }
+    wait_for 30 application_started || fail "the application's session did not start"
+}
+stop_application() {  # ended on the server, where its sleep would go on without its client
+    local id
+    for id in $(application_sessions 2>/dev/null); do sql "KILL $id" || true; done
+    [ -z "${application:-}" ] || wait "$application" 2>/dev/null || true
+    application=
+}
+
 cleanup() {
     remove_wine_user
     sql "DROP USER IF EXISTS '$administrator'@'localhost'" || true
     [ "$ed25519_installed" != 0 ] || sql "UNINSTALL SONAME IF EXISTS 'auth_ed25519'" || true
+    stop_application
     sql "DROP DATABASE IF EXISTS zelmora" || true
     [ "$application_account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora'@'localhost'" || true
     rm -rf "$work"
@@ -113,6 +133,14 @@ diff -u "$work/linux.sql" "$work/windows.sql" || fail "the Windows build made an
 [ "$(mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora --batch --skip-column-names \
       -e 'SELECT bNev FROM berlo')" = "DAZA Zuduvudaderozo" ] || fail "zelmora cannot log in"
 echo "created: same registry as the Linux build; zelmora logs in"
+
+start_application
+click "$main" 321 84   # "Adatbásis törlése"
+answer_plain_box "Adatbásis törlése with the registry application open"
+registry >"$work/while-open.sql"
+diff -u "$work/linux.sql" "$work/while-open.sql" || fail "the registry changed while the application was open"
+stop_application
+echo "registry application open: a box, nothing dropped"
 
 click "$main" 321 84   # "Adatbásis törlése"
 answer_plain_box "Adatbásis törlése"
