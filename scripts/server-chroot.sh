@@ -19,9 +19,9 @@
 # machine logs root in too); `client KIND [-- ARGS]` runs the chroot's own client as root over
 # the socket; `pause KIND` stops the server keeping its data and `resume KIND` starts it again on
 # them; `stop KIND` stops it and removes its folder; `chroot KIND` makes the chroot if needed and
-# prints its folder. A cold chroot takes about a minute (mysql 0.44 GB, mariadb 0.14 GB), a warm
-# start 5-9 s; root, Debian with mmdebstrap (scripts/setup.sh installs it). One server per kind
-# and port at a time.
+# prints its folder. A cold chroot takes 0.5-1 min (mysql 0.44 GB, mariadb 0.14 GB), a start
+# with the chroot cached 2-9 s. Needs root and mmdebstrap (scripts/setup.sh installs it). One
+# server per kind and port at a time.
 #   ZELMORA_SERVER_CACHE  chroot cache (default /var/cache/zelmora-servers)
 #   ZELMORA_SERVER_RUN    servers' folders (default /run/zelmora-servers)
 set -euo pipefail
