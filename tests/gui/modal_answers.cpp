@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 ModalAnswers::ModalAnswers() : timer_(new QTimer(this))
 {
@@ -24,9 +25,11 @@ void ModalAnswers::poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == lastAnswered_)
         return;
-    // Keys, access keys and focus reach a window only once it is active: the answer waits for
-    // that (asked for again on each poll, since Wine without a window manager may not give it).
-    if (!modal->isActiveWindow()) {
+    // Keys, access keys and focus reach a window only once it is active, for Qt and for the
+    // window system: the answer waits for that (asked for again on each poll, since Wine without
+    // a window manager may not give it by itself).
+    const QWindow* window = modal->windowHandle();
+    if (!modal->isActiveWindow() || window == nullptr || !window->isActive()) {
         modal->activateWindow();
         return;
     }
