@@ -85,16 +85,30 @@ manifest() {
     echo "variant essential"
     echo "architecture $(dpkg --print-architecture)"
     echo "packages ${packages[*]}"
-    echo "mmdebstrap $(dpkg-query -W -f='${Version}' mmdebstrap)"
+    echo "mmdebstrap $(dpkg-query -W -f='${Version}' mmdebstrap 2>/dev/null)"
 }
 
-# Makes the chroot unless it is cached; sets root.
+# without_other_descriptors <command...>: runs the command with only the standard three file
+# descriptors open. mmdebstrap gives apt the next free one in a "cat >&N" for sh, and dash
+# reads no N above 9, so descriptors a caller left open (a test runner's, our lock) break it.
+without_other_descriptors() {
+    (
+        for fd in /proc/$BASHPID/fd/*; do
+            fd=${fd##*/}
+            [ "$fd" -le 2 ] || eval "exec $fd>&-"
+        done
+        exec "$@"
+    )
+}
+
+# The chroot's cache entry and its root folder, made or not.
+entry="$cache_root/$kind-$(manifest | sha256sum | cut -c1-12)"
+root="$entry/root"
+
+# Makes the chroot unless it is cached.
 ensure_chroot() {
     command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing (bash scripts/setup.sh)"
-    local key entry started archive
-    key="$(manifest | sha256sum | cut -c1-12)"
-    entry="$cache_root/$kind-$key"
-    root="$entry/root"
+    local started archive
     mkdir -p "$cache_root"
     exec 8>"$cache_root/.lock"
     flock 8
@@ -116,7 +130,7 @@ ensure_chroot() {
         # A private source list; unstable's Release file may be past its validity date in a
         # snapshot the machine's mirror serves. Manuals, documentation and translations are left
         # out, the copyright files kept.
-        mmdebstrap --mode=root --variant=essential --include="$(IFS=,; echo "${packages[*]}")" \
+        without_other_descriptors mmdebstrap --mode=root --variant=essential --include="$(IFS=,; echo "${packages[*]}")" \
             --aptopt='Acquire::Check-Valid-Until "false"' \
             --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/locale/*' \
             --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-include=/usr/share/doc/*/copyright' \
@@ -205,11 +219,12 @@ initialize() {
     esac
 }
 
-ensure_chroot
-if [ "$command" = chroot ]; then
-    echo "$root"
-    exit 0
-fi
+# Stopping needs no chroot: a server runs only from one that was made.
+case "$command" in
+    stop|pause) ;;
+    chroot) ensure_chroot; echo "$root"; exit 0 ;;
+    *) ensure_chroot ;;
+esac
 
 mkdir -p "$run_root"
 exec 9>"$run_root/$(basename "$instance").lock"
