@@ -6,6 +6,7 @@
 #include "modal_answers.h"
 #include "secret_traces.h"
 #include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
 #include "gui/main_window.h"
 #include "gui/maker.h"
 #include "gui/password_dialog.h"
@@ -111,14 +112,19 @@ std::vector<local_server::Row> registryContents()
     return local_server::query("CHECKSUM TABLE " + tables + " EXTENDED");
 }
 
+// Logs in as the application account and out again; the session is over on the server before
+// it returns, so that the window's next look-up does not meet it.
 bool applicationAccountLogsIn(const std::string& password)
 {
+    std::string id;
     try {
-        provisioning::ClientConnection(local_server::applicationAccount(password, "zelmora")).open();
-        return true;
-    } catch (const std::exception&) {
+        provisioning::ClientConnection application(local_server::applicationAccount(password, "zelmora"));
+        id = application.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value();
+    } catch (const provisioning::Failure&) {
         return false;
     }
+    local_server::waitUntilSessionsEnded("ID = " + id);
+    return true;
 }
 
 } // namespace
@@ -142,6 +148,7 @@ private slots:
 
     void init()
     {
+        local_server::waitUntilNoRegistrySessions();  // earlier tests' connections
         ModalAnswers answers;  // building the window shows nothing and needs no server
         connection = std::make_unique<provisioning::ClientConnection>();
         recorder = std::make_unique<RecordingServer>(*connection);
@@ -368,6 +375,7 @@ private slots:
         createRegistryQuietly();
         const QStringList labels = progressTexts(*form);
         const auto before = registryContents();
+        std::string otherId;
         {
             const bool application = holder.startsWith(QStringLiteral("application"));
             provisioning::ClientConnection other(application
@@ -381,6 +389,7 @@ private slots:
             } else {
                 other.query({"SELECT GET_LOCK('zelmora_setup', 0)"});
             }
+            otherId = other.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value();
             recorder->sent.clear();
             qputenv("ZELMORA_APP_PASSWORD", "another-password");
 
@@ -413,6 +422,7 @@ private slots:
             }
         }
         // The other connection is gone: the same button works, and the registry is whole.
+        local_server::waitUntilSessionsEnded("ID = " + otherId);
         SeenBox done;
         ModalAnswers answers;
         answers.then(done.answer());

@@ -36,6 +36,7 @@ class RegistrySessionsOnServer : public testing::Test {
 protected:
     void SetUp() override
     {
+        local_server::waitUntilNoRegistrySessions();  // earlier tests' connections
         local_server::forgetRegistry();
         runCreateSequence(connection, kPassword, [](int, const std::string&) {});
     }
@@ -62,14 +63,17 @@ TEST_P(RegistryHolders, LookUpNamesTheApplicationsSessions)
                                                 : ConnectionSettings::builtIn());
     for (const char* statement : holder.statements)
         other.query({statement});
+    const std::string otherId = connectionId(other);
     const std::vector<RegistrySession> found = findRegistrySessions(connection);
+    other.close();
+    local_server::waitUntilSessionsEnded("ID = " + otherId);  // not seen by the next case
 
     // MySQL reports metadata locks, so it shows any session that holds a registry table;
     // MariaDB only those with the registry as their database or logged in as its account.
     const bool visible = holder.asApplication
         || connection.serverVersion().find("MariaDB") == std::string::npos;
     if (visible)
-        EXPECT_EQ(found, (std::vector<RegistrySession>{{std::stoull(connectionId(other)), "localhost"}}));
+        EXPECT_EQ(found, (std::vector<RegistrySession>{{std::stoull(otherId), "localhost"}}));
     else
         EXPECT_EQ(found, std::vector<RegistrySession>{});
 }
@@ -113,8 +117,10 @@ TEST_F(RegistrySessionsOnServer, HiddenHolderEndsTheWaitingStatementOnTheServer)
     };
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
+        std::string holderId;
         {
             ClientConnection holder;
+            holderId = connectionId(holder);
             holder.query({"START TRANSACTION"});
             holder.query({"SELECT COUNT(*) FROM zelmora.berlo"});
             try {
@@ -127,6 +133,7 @@ TEST_F(RegistrySessionsOnServer, HiddenHolderEndsTheWaitingStatementOnTheServer)
             EXPECT_EQ(sessionsWaitingForALock(), "0");
             EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "1") << "berlo kept";
         }
+        local_server::waitUntilSessionsEnded("ID = " + holderId);
         runCreateSequence(connection, kPassword, [](int, const std::string&) {});
         EXPECT_EQ(findRegistryInUse(connection), std::nullopt);
         EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"

@@ -1,6 +1,8 @@
 #include "local_server.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -107,6 +109,16 @@ unsigned tcpPort()
 {
     const std::string port = environment("MYSQL_TCP_PORT");
     return port.empty() ? 3306 : static_cast<unsigned>(std::stoul(port));
+}
+
+void waitUntilSessionsEnded(const std::string& condition)
+{
+    const std::string count = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE " + condition;
+    for (int tries = 0; scalar(count) != "0"; ++tries) {
+        if (tries == 1200)
+            throw std::runtime_error("sessions where " + condition + " did not end");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 void stop() { runServerScript("stop", "pause"); }

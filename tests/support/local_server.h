@@ -26,6 +26,15 @@ bool isMySql();
 // The server's TCP port on 127.0.0.1.
 unsigned tcpPort();
 
+// Waits until the server has ended the sessions that match an SQL condition on
+// information_schema.PROCESSLIST ("ID = 12", "USER = 'zelmora'"): a client's close reaches the
+// server's thread a moment later, and until then its session still shows there, where the
+// program looks for other connections that use the registry. Throws std::runtime_error when one
+// is still there after a minute.
+void waitUntilSessionsEnded(const std::string& condition);
+// The same for the sessions that would count as using the registry.
+inline void waitUntilNoRegistrySessions() { waitUntilSessionsEnded("USER = 'zelmora' OR DB = 'zelmora'"); }
+
 // Stop the server keeping its data, and start it again on them.
 void stop();
 void start();

@@ -55,6 +55,8 @@ stop_application() {  # ended on the server, where its sleep would go on without
     for id in $(application_sessions 2>/dev/null); do sql "KILL $id" || true; done
     [ -z "${application:-}" ] || wait "$application" 2>/dev/null || true
     application=
+    application_ended() { [ -z "$(application_sessions)" ]; }
+    wait_for 60 application_ended || echo "the application's session did not end" >&2
 }
 
 cleanup() {
