@@ -115,14 +115,7 @@ ensure_chroot() {
     if [ ! -f "$entry/.complete" ]; then
         say "making the $kind chroot in $entry"
         started=$SECONDS
-        machine_targets() {
-            apt-get indextargets --format '$(ORIGIN)|$(REPO_URI)|$(RELEASE)|$(COMPONENT)|$(TARGET_OF)'
-        }
-        archive=$(machine_targets | debian_archive_uri)
-        if [ -z "$archive" ]; then  # the machine's lists may not be fetched yet
-            apt-get update -qq >&2
-            archive=$(machine_targets | debian_archive_uri)
-        fi
+        archive=$(from_machine_targets debian_archive_uri)
         [ -n "$archive" ] || fail "the machine's apt sources name no Debian archive"
         rm -rf "$entry"
         mkdir -p "$entry"

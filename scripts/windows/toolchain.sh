@@ -104,14 +104,8 @@ mkdir -p "$work"
 apt_dir="$work/apt"
 mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial"
 source "$here/debian-sources.sh"
-machine_targets() {
-    apt-get indextargets --format '$(ORIGIN)|$(REPO_URI)|$(RELEASE)|$(COMPONENT)|$(TARGET_OF)'
-}
-sources=$(machine_targets | debian_source_list)
-if [ -z "$sources" ]; then  # the machine's lists may not be fetched yet
-    apt-get update -qq >&2
-    sources=$(machine_targets | debian_source_list)
-fi
+source "$here/../lib/debian-archive.sh"
+sources=$(from_machine_targets debian_source_list)
 [ -n "$sources" ] || { echo "toolchain.sh: the machine's apt sources name no Debian 12 archive" >&2; exit 1; }
 echo "$sources" >"$apt_dir/sources/debian-src.sources"
 private_apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
