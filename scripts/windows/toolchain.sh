@@ -31,14 +31,17 @@ connector_c_options=(
     -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=STATIC -DCLIENT_PLUGIN_PARSEC=STATIC
     -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF -DCLIENT_PLUGIN_REMOTE_IO=OFF
 )
-# qtbase: only the modules the program and its tests use. The repacked Debian source lacks the
-# Wintab headers, hence no tablet events.
+# qtbase: only the modules and plugins the program and its tests load: the Windows platform and
+# the Vista style, no Direct2D platform and no image format plugins (the icons come from the
+# exe's resources, PNG is built into QtGui). The repacked Debian source lacks the Wintab
+# headers, hence no tablet events.
 qtbase_options=(
     -xplatform win32-g++ -qt-host-path /usr -release -shared
     -nomake examples -nomake tests
-    -no-opengl -no-dbus -no-icu -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-pcre
+    -no-opengl -no-dbus -no-icu -qt-zlib -qt-libpng -qt-freetype -qt-pcre
     -qt-harfbuzz -no-feature-sql -no-feature-network -no-feature-tabletevent
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml
+    -no-feature-direct2d -no-feature-gif -no-feature-ico -no-feature-jpeg
 )
 
 say() { echo "windows-toolchain: $*" >&2; }
