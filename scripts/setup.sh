@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool dpkg-dev desktop-file-utils
     lintian appstream pkexec polkitd dbus
     mutter weston xwayland x11-xserver-utils dbus-x11
-    mmdebstrap
+    mmdebstrap tcpdump
 )
 
 source "$(dirname "$0")/lib/as-root.sh"

@@ -229,6 +229,18 @@ private slots:
         const QRegularExpression refusalOverTcp(
             QStringLiteral("\nlibmariadb\\.so\\.3, TCP[^\n]*: SQL Error: Access denied for user '"));
         QCOMPARE(logged.count(refusalOverTcp), 2);
+        // Each refusal's attempts in order: TLS with the certificate checked; then, by what the
+        // server offers, TLS without the check or no TLS with the plugins restricted.
+        const QString checked = QStringLiteral("TCP, TLS with the server's certificate checked");
+        const QString second = local_server::offersTls()
+            ? QStringLiteral("TCP, TLS, the certificate not checked")
+            : QStringLiteral("TCP without TLS (the server offers none), no plugin that sends the password");
+        QStringList attempts;
+        const QRegularExpression attemptLine(QStringLiteral("^libmariadb\\.so\\.3, ([^:\n]*): "),
+                                             QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch& attempt : attemptLine.globalMatch(logged))
+            attempts << attempt.captured(1);
+        QCOMPARE(attempts, (QStringList{checked, second, checked, second}));
         QVERIFY2(logged.contains(firstMessage) && logged.contains(secondMessage), qPrintable(logged));
         output.seek(0);
         QVERIFY(!output.readAll().contains(kPassword.toUtf8()));

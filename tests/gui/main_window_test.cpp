@@ -381,6 +381,7 @@ private slots:
             provisioning::ClientConnection other(application
                 ? local_server::applicationAccount(kPassword, "zelmora")
                 : provisioning::ConnectionSettings::builtIn());
+            const local_server::HolderBound bound(other);
             if (holder == QStringLiteral("application transaction") || holder == QStringLiteral("hidden holder")) {
                 other.query({"START TRANSACTION"});
                 other.query({"SELECT COUNT(*) FROM zelmora.berlo"});
@@ -389,7 +390,7 @@ private slots:
             } else {
                 other.query({"SELECT GET_LOCK('zelmora_setup', 0)"});
             }
-            otherId = other.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value();
+            otherId = bound.id();
             recorder->sent.clear();
             qputenv("ZELMORA_APP_PASSWORD", "another-password");
 

@@ -1,12 +1,15 @@
 // The connection against the real local server: failures of opening, statement texts as the
 // server reads them, result draining, and a fresh connection after the server went away.
 #include "local_server.h"
+#include "loopback_capture.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
+#include <optional>
 
 using namespace provisioning;
 
@@ -79,6 +82,57 @@ TEST_F(ConnectionOnServer, OpeningFailsWithTheClientsMessage)
         EXPECT_EQ(failureText([&] { connection.execute({"SELECT 1"}); }), opening) << c.name;
     }
     local_server::query("DROP USER 'zelmora_socket'@'localhost'");
+}
+
+// An account whose server asks for the password as typed (MariaDB's PAM plugin, through the
+// client's `dialog` plugin): over TCP to a server without TLS our side refuses that plugin, and
+// the password never crosses the loopback; with TLS it would go inside it. MySQL's community
+// server has no such plugin, nor has the chroot's mariadb-server-core.
+TEST_F(ConnectionOnServer, APasswordAskedForAsTypedNeverCrossesTheWire)
+{
+    if (local_server::isMySql())
+        GTEST_SKIP() << "MySQL's community server has no plugin that asks for the password as typed";
+    const bool installed =
+        local_server::scalar("SELECT COUNT(*) FROM information_schema.PLUGINS WHERE PLUGIN_NAME = 'pam'") != "0";
+    try {
+        if (!installed)
+            local_server::query("INSTALL SONAME 'auth_pam'");
+    } catch (const std::runtime_error& failure) {
+        GTEST_SKIP() << "the server has no PAM plugin: " << failure.what();
+    }
+    struct Account {
+        bool uninstall;
+        ~Account()
+        {
+            try {
+                local_server::query(std::string("DROP USER IF EXISTS 'zelmora_pam'@'localhost'")
+                                    + (uninstall ? "; UNINSTALL SONAME 'auth_pam'" : ""));
+            } catch (const std::exception& failure) {
+                ADD_FAILURE() << failure.what();
+            }
+        }
+    } account{!installed};
+    local_server::query("CREATE OR REPLACE USER 'zelmora_pam'@'localhost' IDENTIFIED VIA pam");
+    const std::string password = "Pam-jelszo-" + std::to_string(std::time(nullptr));
+    ConnectionSettings settings = ConnectionSettings::builtIn();
+    settings.host = "127.0.0.1";
+    settings.port = local_server::tcpPort();
+    settings.user = "zelmora_pam";
+    settings.password = password;
+    std::optional<Failure> refusal;
+    local_server::LoopbackCapture capture(settings.port);
+    try {
+        ClientConnection(settings).open();
+    } catch (const Failure& failure) {
+        refusal = failure;
+    }
+    const std::string wire = capture.finish();
+    EXPECT_NE(wire.find(local_server::scalar("SELECT VERSION()")), std::string::npos) << "no greeting captured";
+    EXPECT_EQ(wire.find(password), std::string::npos) << "the password crossed the wire as typed";
+    ASSERT_TRUE(refusal.has_value());
+    // 5010: the library's CR_PLUGIN_NOT_ALLOWED; 1045: PAM's refusal of the password inside TLS.
+    EXPECT_EQ(refusal->errorNumber(), local_server::offersTls() ? 1045u : 5010u)
+        << refusal->what() << "\n" << refusal->detail();
 }
 
 // Servers installed today have no database `test`: the built-in login opens without an initial

@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char* kPassword = "registry-sessions-test";
 
-std::string connectionId(Connection& connection)
-{
-    return connection.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value();
-}
-
 // Sessions that wait for a lock, ours or anyone's.
 std::string sessionsWaitingForALock()
 {
@@ -48,29 +43,40 @@ protected:
 // A connection that holds the registry as another program would; statements sent in order.
 struct Holder {
     const char* name;
-    bool asApplication;  // the account `zelmora` with `zelmora` as its database; else root, none
+    bool asApplication;    // the account `zelmora`; else root (the built-in login, no database)
+    const char* database;  // the application's database on opening ("": none)
     std::vector<const char*> statements;
+    // Found by its account or database, so on every server; else only where the server reports
+    // the metadata locks it holds (MySQL).
+    bool foundEverywhere;
 };
+
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
 
 class RegistryHolders : public RegistrySessionsOnServer, public testing::WithParamInterface<Holder> {};
 
 } // namespace
 
+namespace provisioning {
+void PrintTo(const RegistrySession& session, std::ostream* out) { *out << session.id << "@" << session.host; }
+} // namespace provisioning
+
 TEST_P(RegistryHolders, LookUpNamesTheApplicationsSessions)
 {
     const Holder& holder = GetParam();
-    ClientConnection other(holder.asApplication ? local_server::applicationAccount(kPassword, "zelmora")
+    ClientConnection other(holder.asApplication ? local_server::applicationAccount(kPassword, holder.database)
                                                 : ConnectionSettings::builtIn());
+    const local_server::HolderBound bound(other);
+    const std::string otherId = bound.id();
     for (const char* statement : holder.statements)
         other.query({statement});
-    const std::string otherId = connectionId(other);
     const std::vector<RegistrySession> found = findRegistrySessions(connection);
     other.close();
     local_server::waitUntilSessionsEnded("ID = " + otherId);  // not seen by the next case
 
     // MySQL reports metadata locks, so it shows any session that holds a registry table;
     // MariaDB only those with the registry as their database or logged in as its account.
-    const bool visible = holder.asApplication
+    const bool visible = holder.foundEverywhere
         || connection.serverVersion().find("MariaDB") == std::string::npos;
     if (visible)
         EXPECT_EQ(found, (std::vector<RegistrySession>{{std::stoull(otherId), "localhost"}}));
@@ -81,12 +87,14 @@ TEST_P(RegistryHolders, LookUpNamesTheApplicationsSessions)
 INSTANTIATE_TEST_SUITE_P(
     Holders, RegistryHolders,
     testing::Values(
-        Holder{"ApplicationIdle", true, {"SELECT 1"}},
-        Holder{"ApplicationTransactionAfterARead", true,
-               {"START TRANSACTION", "SELECT COUNT(*) FROM berlo"}},
-        Holder{"ApplicationLockTablesRead", true, {"LOCK TABLES berlo READ"}},
-        Holder{"RootTransactionWithoutDatabase", false,
-               {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}}),
+        Holder{"ApplicationIdle", true, "zelmora", {"SELECT 1"}, true},
+        Holder{"ApplicationTransactionAfterARead", true, "zelmora",
+               {"START TRANSACTION", "SELECT COUNT(*) FROM berlo"}, true},
+        Holder{"ApplicationLockTablesRead", true, "zelmora", {"LOCK TABLES berlo READ"}, true},
+        Holder{"ApplicationIdleWithoutDatabase", true, "", {"SELECT COUNT(*) FROM zelmora.berlo"}, true},
+        Holder{"RootIdleAfterUseZelmora", false, "", {"USE zelmora"}, true},
+        Holder{"RootTransactionWithoutDatabase", false, "",
+               {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}, false}),
     [](const testing::TestParamInfo<Holder>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrySessionsOnServer, NoOtherSessionNoneFound)
@@ -120,7 +128,8 @@ TEST_F(RegistrySessionsOnServer, HiddenHolderEndsTheWaitingStatementOnTheServer)
         std::string holderId;
         {
             ClientConnection holder;
-            holderId = connectionId(holder);
+            const local_server::HolderBound bound(holder);
+            holderId = bound.id();
             holder.query({"START TRANSACTION"});
             holder.query({"SELECT COUNT(*) FROM zelmora.berlo"});
             try {
@@ -146,6 +155,7 @@ TEST_F(RegistrySessionsOnServer, HiddenHolderEndsTheWaitingStatementOnTheServer)
 TEST_F(RegistrySessionsOnServer, OperationLockIsHeldByOneConnectionAtATime)
 {
     ClientConnection otherCopy;
+    const local_server::HolderBound bound(otherCopy);
     {
         OperationLock first(otherCopy);
         ASSERT_TRUE(first.held());

@@ -93,6 +93,19 @@ std::vector<Row> query(const std::string& sql)
     return rows;
 }
 
+void runScript(const std::string& file)
+{
+    const std::string chrootServer = environment("ZELMORA_TEST_SERVER");
+    const std::string socket = environment("MYSQL_UNIX_PORT");
+    if (chrootServer.empty())
+        run("mariadb" + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + " < "
+            + shellQuoted(file) + " 2>&1");
+    else
+        run(std::string("bash ") + ZELMORA_SOURCE_DIR + "/scripts/server-chroot.sh client "
+            + shellQuoted(chrootServer) + " --port " + std::to_string(tcpPort()) + " -- < "
+            + shellQuoted(file) + " 2>&1");
+}
+
 std::string scalar(const std::string& sql)
 {
     const auto rows = query(sql);
@@ -109,6 +122,42 @@ unsigned tcpPort()
 {
     const std::string port = environment("MYSQL_TCP_PORT");
     return port.empty() ? 3306 : static_cast<unsigned>(std::stoul(port));
+}
+
+bool offersTls()
+{
+    if (isMySql())
+        return scalar("SELECT VALUE FROM performance_schema.tls_channel_status"
+                      " WHERE CHANNEL = 'mysql_main' AND PROPERTY = 'Enabled'")
+            == "Yes";
+    return scalar("SELECT @@GLOBAL.have_ssl") == "YES";
+}
+
+HolderBound::HolderBound(provisioning::Connection& holder, std::chrono::seconds bound)
+    : id_(holder.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value())
+{
+    watchdog_ = std::thread([this, bound] {
+        std::unique_lock lock(mutex_);
+        if (over_.wait_for(lock, bound, [this] { return released_; }))
+            return;
+        std::fprintf(stderr, "lock holder %s still there after %lld s: ended on the server\n",
+                     id_.c_str(), static_cast<long long>(bound.count()));
+        try {
+            query("KILL " + id_);
+        } catch (const std::exception&) {
+            // Gone meanwhile.
+        }
+    });
+}
+
+HolderBound::~HolderBound()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    over_.notify_one();
+    watchdog_.join();
 }
 
 void waitUntilSessionsEnded(const std::string& condition)

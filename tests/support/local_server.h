@@ -1,8 +1,13 @@
 #pragma once
 
+#include "provisioning/connection.h"
 #include "provisioning/connection_settings.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The server under test is the machine's MariaDB, unless ZELMORA_TEST_SERVER names a server of
@@ -20,11 +25,18 @@ using Row = std::vector<std::string>;
 std::vector<Row> query(const std::string& sql);
 // The first field of the first row, or "" when there is none.
 std::string scalar(const std::string& sql);
+// Runs an SQL script file as `mysql < file` does, with the server's own command-line client
+// (MySQL's `mysql` for the MySQL chroot, `mariadb` otherwise) as the local administrator.
+// Throws std::runtime_error with the client's output when it fails.
+void runScript(const std::string& file);
 
 // Whether the server is Oracle's MySQL rather than MariaDB (from its version text).
 bool isMySql();
 // The server's TCP port on 127.0.0.1.
 unsigned tcpPort();
+// Whether the server offers TLS to its clients, as it reports itself (MariaDB's have_ssl,
+// MySQL's TLS channel status).
+bool offersTls();
 
 // Waits until the server has ended the sessions that match an SQL condition on
 // information_schema.PROCESSLIST ("ID = 12", "USER = 'zelmora'"): a client's close reaches the
@@ -34,6 +46,31 @@ unsigned tcpPort();
 void waitUntilSessionsEnded(const std::string& condition);
 // The same for the sessions that would count as using the registry.
 inline void waitUntilNoRegistrySessions() { waitUntilSessionsEnded("USER = 'zelmora' OR DB = 'zelmora'"); }
+
+// A test's connection that holds a lock (a transaction's row or metadata lock, LOCK TABLES,
+// GET_LOCK), bounded in time: when the connection is still there `bound` after this was made,
+// it is ended on the server (KILL, which releases its locks), with a line on standard error. Code
+// under test that waits for the lock anyway, as long as the server lets it (a year by default),
+// then goes on, and the test fails on its own checks within seconds instead of waiting for
+// CTest's timeout. Made before the connection takes its locks; ended with the test's scope.
+class HolderBound {
+public:
+    explicit HolderBound(provisioning::Connection& holder,
+                         std::chrono::seconds bound = std::chrono::seconds(12));
+    ~HolderBound();
+    HolderBound(const HolderBound&) = delete;
+    HolderBound& operator=(const HolderBound&) = delete;
+
+    // The holder's connection id.
+    const std::string& id() const { return id_; }
+
+private:
+    std::string id_;
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool released_ = false;
+    std::thread watchdog_;
+};
 
 // Stop the server keeping its data, and start it again on them.
 void stop();
