@@ -6,6 +6,8 @@
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 #include "gui/registry_busy_messages.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/counting_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
 #include "provisioning/registry_sessions.h"
@@ -14,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
@@ -41,8 +44,9 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
 
 } // namespace
 
-MainWindow::MainWindow(provisioning::Connection& connection, QWidget* parent)
-    : QWidget(parent), connection_(connection)
+MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin logInAgain,
+                       QWidget* parent)
+    : QWidget(parent), connection_(connection), logInAgain_(std::move(logInAgain))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString(26, QLatin1Char(' ')) + QString::fromUtf8(maker::kName));
@@ -86,68 +90,107 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
-bool MainWindow::runShowingFailure(const std::function<void()>& operation)
+void MainWindow::showFailure(const std::exception& failure)
 {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& failure) {
-        logFailureDetail(failure);
-        message_boxes::showError(failureMessage(failure));
-        return false;
+    logFailureDetail(failure);
+    message_boxes::showError(failureMessage(failure));
+}
+
+void MainWindow::changeRegistry(RegistryOperation operation, const Preparation& prepare,
+                                const Change& change)
+{
+    std::optional<provisioning::Failure> refusal = tryToChangeRegistry(operation, prepare, change);
+    while (refusal) {
+        if (const std::optional<provisioning::Failure> failure = logInAgain_(*refusal)) {
+            message_boxes::showError(failureMessage(*failure));  // its detail is logged already
+            return;
+        }
+        refusal = tryToChangeRegistry(operation, prepare, change);
     }
 }
 
-void MainWindow::changeRegistry(RegistryOperation operation, const std::function<void()>& change)
+std::optional<provisioning::Failure> MainWindow::tryToChangeRegistry(RegistryOperation operation,
+                                                                     const Preparation& prepare,
+                                                                     const Change& change)
 {
-    std::optional<provisioning::OperationLock> lock;
-    std::vector<provisioning::RegistrySession> sessions;
-    std::optional<provisioning::RegistryInUse> inUse;
-    const bool looked = runShowingFailure([&] {
-        lock.emplace(connection_);
-        if (!lock->held())
-            return;
-        sessions = provisioning::findRegistrySessions(connection_);
-        if (sessions.empty())
-            inUse = provisioning::findRegistryInUse(connection_);
-    });
-    if (!looked)
-        return;
-    if (!lock->held())
+    provisioning::CountingConnection counted(connection_);
+    try {
+        changeUnlessStopped(counted, operation, prepare, change);
+    } catch (const provisioning::Failure& failure) {
+        if (logInAgain_ && counted.accepted() == 0 && provisioning::isRightsRefusal(failure))
+            return failure;
+        showFailure(failure);
+    } catch (const std::exception& failure) {
+        showFailure(failure);
+    }
+    return std::nullopt;
+}
+
+void MainWindow::changeUnlessStopped(provisioning::Connection& connection, RegistryOperation operation,
+                                     const Preparation& prepare, const Change& change)
+{
+    const provisioning::OperationLock lock(connection);
+    if (!lock.held()) {
         message_boxes::showWarning(otherSetupRunningMessage());
-    else if (!sessions.empty())
+        return;
+    }
+    const std::vector<provisioning::RegistrySession> sessions = provisioning::findRegistrySessions(connection);
+    if (!sessions.empty()) {
         message_boxes::showWarning(registryUsedElsewhereMessage(sessions));
-    else if (!inUse || message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse)))
-        change();
+        return;
+    }
+    const provisioning::RegistryTables tables = operation == RegistryOperation::create
+        ? provisioning::RegistryTables::registry
+        : provisioning::RegistryTables::wholeDatabase;
+    if (!provisioning::registryTablesFree(connection, tables)) {
+        message_boxes::showWarning(registryTablesHeldMessage());
+        return;
+    }
+    const std::optional<provisioning::RegistryInUse> inUse = provisioning::findRegistryInUse(connection);
+    if ((inUse && !message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse))) || !prepare())
+        return;
+    // Once more: the user may have taken a while over the question or the password.
+    if (!provisioning::registryTablesFree(connection, tables)) {
+        message_boxes::showWarning(registryTablesHeldMessage());
+        return;
+    }
+    change(connection);
 }
 
 void MainWindow::createDatabase()
 {
-    changeRegistry(RegistryOperation::create, [this] {
-        std::optional<std::string> password = applicationPassword(this);
-        if (!password)
-            return;
-        const bool created = runShowingFailure([&] {
-            provisioning::runCreateSequence(connection_, *password,
+    // Asked once, also when the operation runs again after an administrator's login.
+    std::optional<std::string> password;
+    const auto wipePassword = qScopeGuard([&password] {
+        if (password)
+            provisioning::wipe(*password);
+    });
+    changeRegistry(
+        RegistryOperation::create,
+        [&] {
+            if (!password)
+                password = applicationPassword(this);
+            return password.has_value();
+        },
+        [&](provisioning::Connection& connection) {
+            provisioning::runCreateSequence(connection, *password,
                                             [this](int k, const std::string& text) {
                                                 setProgress(k, QString::fromStdString(text));
                                             });
-        });
-        provisioning::wipe(*password);
-        if (created)
             message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
-    });
+        });
 }
 
 void MainWindow::removeDatabase()
 {
-    changeRegistry(RegistryOperation::removal, [this] {
-        if (!runShowingFailure([&] { provisioning::runDatabaseRemoval(connection_); }))
-            return;
-        for (int k = 1; k <= 8; ++k)
-            setProgress(k, QString());
-        message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
-    });
+    changeRegistry(
+        RegistryOperation::removal, [] { return true; },
+        [this](provisioning::Connection& connection) {
+            provisioning::runDatabaseRemoval(connection);
+            for (int k = 1; k <= 8; ++k)
+                setProgress(k, QString());
+            message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+        });
 }
 
 } // namespace gui

@@ -55,6 +55,15 @@ QString otherSetupRunningMessage()
         "Az adatbázis nem változott.");
 }
 
+QString registryTablesHeldMessage()
+{
+    return QStringLiteral(
+        "Egy másik program (például a nyilvántartó program vagy egy lekérdező program, akár egy "
+        "másik számítógépen) most használja a zelmora adatbázis tábláit.\n"
+        "Zárja be azt minden számítógépen, majd nyomja meg újra a gombot.\n"
+        "Az adatbázis nem változott.");
+}
+
 QString failureMessage(const std::exception& failure)
 {
     QString text = QString::fromStdString(failure.what());

@@ -19,6 +19,9 @@ QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySes
 // Another copy of the program is running an operation on the same server.
 QString otherSetupRunningMessage();
 
+// Another connection, which the look-up for connections could not name, holds a registry table.
+QString registryTablesHeldMessage();
+
 // A failure's text for the error box: the server's words, and for a lock that another
 // connection held too long, one sentence on what it means and what to do.
 QString failureMessage(const std::exception& failure);

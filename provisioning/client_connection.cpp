@@ -141,6 +141,14 @@ bool isLoginRefused(const Failure& failure)
     return number == ER_ACCESS_DENIED_ERROR || number == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
 }
 
+bool isRightsRefusal(const Failure& failure)
+{
+    const auto number = failure.errorNumber();
+    return number == ER_DBACCESS_DENIED_ERROR || number == ER_ACCESS_DENIED_ERROR
+        || number == ER_TABLEACCESS_DENIED_ERROR || number == ER_COLUMNACCESS_DENIED_ERROR
+        || number == ER_SPECIFIC_ACCESS_DENIED_ERROR || number == ER_CANT_CREATE_USER_WITH_GRANT;
+}
+
 bool isLockWaitTimeout(const Failure& failure)
 {
     return failure.errorNumber() == ER_LOCK_WAIT_TIMEOUT;
@@ -154,26 +162,43 @@ ClientConnection::~ClientConnection()
     wipe(settings_.password);
 }
 
-void ClientConnection::setLogin(std::string user, std::string password)
+void ClientConnection::logInAs(std::string user, std::string password)
 {
-    wipe(settings_.password);
-    settings_.user = std::move(user);
-    settings_.password = std::move(password);
+    std::swap(settings_.user, user);
+    std::swap(settings_.password, password);  // the login before, from here on
+    try {
+        MYSQL* const handle = logIn();
+        close();
+        handle_ = handle;
+    } catch (...) {
+        std::swap(settings_.user, user);
+        std::swap(settings_.password, password);
+        wipe(password);
+        throw;
+    }
+    wipe(password);
 }
 
 void ClientConnection::open()
 {
-    if (isOpen())
-        return;
+    if (!isOpen())
+        handle_ = logIn();
+}
+
+MYSQL* ClientConnection::logIn()
+{
     if (!library_)
         library_ = ClientLibrary::load(settings_.libraryFileNames);
     try {
-        handle_ = connect(settings_.database);
+        return connect(settings_.database);
     } catch (const Failure& failure) {
-        if (!settings_.openWithoutMissingDatabase || failure.errorNumber() != ER_BAD_DB_ERROR)
+        // An anonymous or limited account may be kept out of `test`; no statement needs it.
+        const auto number = failure.errorNumber();
+        if (!settings_.openWithoutMissingDatabase
+            || (number != ER_BAD_DB_ERROR && number != ER_DBACCESS_DENIED_ERROR))
             throw;
-        handle_ = connect({});
     }
+    return connect({});
 }
 
 MYSQL* ClientConnection::connect(const std::string& database)

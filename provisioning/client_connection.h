@@ -31,8 +31,10 @@ public:
     void open();
     void close();
     bool isOpen() const { return handle_ != nullptr; }
-    // The account the next open logs in with; an empty user is the built-in login.
-    void setLogin(std::string user, std::string password);
+    // Logs in anew as this account (an empty user is the built-in login). Once the server
+    // accepts it, the connection is open with this login, for the rest of its life; otherwise
+    // the Failure is raised and the connection keeps the login, and the session, it had.
+    void logInAs(std::string user, std::string password);
 
     void execute(const StatementText& statement) override;
     std::vector<ResultRow> query(const StatementText& statement) override;
@@ -40,6 +42,9 @@ public:
     std::string escapeString(std::string_view text) override;
 
 private:
+    // A new session with the settings' login: with the initial database, or without one where
+    // the settings allow it and the server does not know it or refuses it to the account.
+    st_mysql* logIn();
     st_mysql* connect(const std::string& database);
     // One attempt; after a refusal that a better-fitting protection may mend, the next attempt.
     // `attempts` collects each refused attempt for the failure's detail.
@@ -63,6 +68,11 @@ std::string clientErrorText(std::string_view message);
 // Whether the server refused the login itself (wrong or missing password, unknown account, an
 // account that must log in another way), as opposed to an unreachable server or missing library.
 bool isLoginRefused(const Failure& failure);
+
+// Whether the server refused a statement for the account's rights: on a database (1044), a
+// table or a column (1142, 1143), a privilege such as CREATE USER (1227), or a login it would
+// need (1045, 1410: MySQL and MariaDB give the same numbers).
+bool isRightsRefusal(const Failure& failure);
 
 // Whether the server ended a statement that waited for a lock another connection held longer
 // than the session's lock wait timeout.

@@ -13,8 +13,8 @@ struct ConnectionSettings {
     std::string user;      // empty: the client library's default for an unnamed user
     std::string password;  // empty: no password is sent
     std::string database;  // selected on opening
-    // When the server does not know `database`, open again without an initial database
-    // instead of failing.
+    // When the server does not know `database`, or keeps the account out of it, open again
+    // without an initial database instead of failing.
     bool openWithoutMissingDatabase = false;
     // How long a statement waits for a lock that another connection holds (a table the
     // registry application reads, a row it changes) before the server ends it with an error,

@@ -1,7 +1,10 @@
 #include "provisioning/registry_sessions.h"
 
+#include "provisioning/client_connection.h"
 #include "provisioning/connection.h"
 #include "provisioning/failure.h"
+#include "provisioning/registry_schema.h"
+#include "provisioning/registry_use.h"
 #include "provisioning/result_fields.h"
 
 #include <mysqld_error.h>
@@ -33,7 +36,43 @@ bool isUnreadable(const Failure& failure)
         || number == ER_DBACCESS_DENIED_ERROR || number == ER_SPECIFIC_ACCESS_DENIED_ERROR;
 }
 
+// The tables of `zelmora` that the operation changes, views left out (they hold no rows).
+std::vector<std::string> tablesChanged(Connection& connection, RegistryTables tables)
+{
+    std::vector<std::string> names;
+    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME FROM information_schema.TABLES",
+                                                  "WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_TYPE <> 'VIEW'",
+                                                  "ORDER BY TABLE_NAME"})) {
+        std::string name = row.at(0).value_or("");
+        if (tables == RegistryTables::wholeDatabase || registry::findTable(name) != nullptr)
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
 } // namespace
+
+// Sent as queries: locks change nothing on the server. One table at a time, each LOCK TABLES
+// letting go of the lock before it, since MySQL enforcing GTID consistency refuses write locks
+// on transactional and non-transactional tables in one statement (a table of the user's own in
+// InnoDB beside the registry's MyISAM ones). A LOCK TABLES that fails holds nothing.
+bool registryTablesFree(Connection& connection, RegistryTables tables)
+{
+    const std::vector<std::string> names = tablesChanged(connection, tables);
+    if (names.empty())
+        return true;
+    bool free = true;
+    try {
+        for (const std::string& name : names)
+            connection.query({"LOCK TABLES `zelmora`." + quotedIdentifier(name) + " WRITE"});
+    } catch (const Failure& failure) {
+        if (!isLockWaitTimeout(failure))
+            throw;
+        free = false;
+    }
+    connection.query({"UNLOCK TABLES"});
+    return free;
+}
 
 std::string hostWithoutPort(const std::string& host)
 {

@@ -21,6 +21,18 @@ struct RegistrySession {
 // objects. An account with fewer rights sees fewer. Ordered by id; raises the connection's Failure.
 std::vector<RegistrySession> findRegistrySessions(Connection& connection);
 
+// The tables an operation changes: the create sequence the registry's eight (those that
+// exist), the removal every table of the database.
+enum class RegistryTables { registry, wholeDatabase };
+
+// Whether no other session holds one of the tables, found by taking their write locks and
+// letting them go at once (LOCK TABLES ... WRITE, UNLOCK TABLES; neither changes anything). A
+// session that read one in an open transaction, or locked one, keeps the lock from being
+// granted, and the server ends the wait after the session's lock wait timeout: false then. This
+// sees every holder, also one that findRegistrySessions cannot. True at once when no such table
+// exists; raises the connection's Failure for anything else (an account without the rights).
+bool registryTablesFree(Connection& connection, RegistryTables tables);
+
 // The host part of a processlist HOST, which names the client's port after TCP ("pc:51234",
 // "::1:51234", "[::1]:51234") and none over the socket ("localhost").
 std::string hostWithoutPort(const std::string& host);

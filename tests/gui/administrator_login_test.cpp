@@ -7,6 +7,7 @@
 #include "secret_traces.h"
 #include "gui/admin_login_dialog.h"
 #include "gui/main_window.h"
+#include "gui/message_boxes.h"
 #include "gui/splash_window.h"
 #include "gui/startup.h"
 #include "provisioning/client_connection.h"
@@ -18,12 +19,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -89,12 +92,13 @@ long long failedConnectsPerRefusedLogin()
     return failedConnects() - before;
 }
 
-// Once the main window shows: presses "Létrehoz" when asked to, then closes the window.
+// Once the main window shows: presses "Létrehoz" when asked to, then "Adatbásis törlése" when
+// asked to, then closes the window.
 class MainWindowDriver : public QObject {
 public:
-    explicit MainWindowDriver(bool create)
+    explicit MainWindowDriver(bool create, bool removeAfterwards = false)
     {
-        connect(&timer_, &QTimer::timeout, this, [this, create] {
+        connect(&timer_, &QTimer::timeout, this, [this, create, removeAfterwards] {
             auto* form = topLevel<gui::MainWindow>(QStringLiteral("Form1"));
             if (form == nullptr || !form->isVisible())
                 return;
@@ -102,6 +106,8 @@ public:
             shown = true;
             if (create)
                 QTest::mouseClick(form->createButton, Qt::LeftButton);
+            if (removeAfterwards)
+                QTest::mouseClick(form->removeButton, Qt::LeftButton);
             form->close();
         });
         timer_.start(20);
@@ -345,6 +351,92 @@ private slots:
         QCOMPARE(name, prefilled);
         QCOMPARE(refused, refusedBeforeTheDialog * perLogin);
         QVERIFY(driver.shown);
+    }
+
+    // An account that the server lets in but that may not do the work: an anonymous one (as
+    // older installations have) with rights on `test` or none, or a named one that may only read
+    // `test`. The start opens the main window, without `test` where the account is kept out of
+    // it. "Létrehoz" is refused for the account's rights before anything changes, and the login
+    // window comes with the server's message: an administrator's login runs the operation from
+    // its start, and the connection stays logged in as the administrator (the removal after it
+    // asks nothing); "Mégse" gives the error box with the server's text.
+    void accountWithoutTheRights_data()
+    {
+        QTest::addColumn<QString>("accounts");  // made for the row, dropped after it
+        QTest::addColumn<QString>("login");     // the built-in login's name, over the socket
+        QTest::addColumn<bool>("administrator");
+        const QString anonymous = QStringLiteral("CREATE USER ''@'localhost'");
+        const QString reader = QStringLiteral("CREATE USER 'zelmora_olvaso'@'localhost';"
+                                              " GRANT SELECT ON `test`.* TO 'zelmora_olvaso'@'localhost'");
+        const QList<std::tuple<const char*, QString, QString>> accounts = {
+            {"anonymous, rights on test", anonymous + "; GRANT ALL PRIVILEGES ON `test`.* TO ''@'localhost'",
+             QStringLiteral("zelmora_vendeg")},
+            {"anonymous, no rights", anonymous, QStringLiteral("zelmora_vendeg")},
+            {"reads test only", reader, QStringLiteral("zelmora_olvaso")},
+        };
+        for (const auto& [name, sql, login] : accounts) {
+            QTest::addRow("%s, administrator", name) << sql << login << true;
+            QTest::addRow("%s, Mégse", name) << sql << login << false;
+        }
+    }
+    void accountWithoutTheRights()
+    {
+        QFETCH(QString, accounts);
+        QFETCH(QString, login);
+        QFETCH(bool, administrator);
+        if (local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = ''") != "0")
+            QSKIP("the server has anonymous accounts of its own, which this test would drop");
+        local_server::query(accounts.toStdString());
+        const auto dropAccounts = qScopeGuard([] {
+            local_server::query("DROP USER IF EXISTS ''@'localhost';"
+                                " DROP USER IF EXISTS 'zelmora_olvaso'@'localhost'");
+            local_server::forgetRegistry();
+        });
+        const QString refusal = QStringLiteral(
+            "SQL Error: Access denied; you need (at least one of) the CREATE USER privilege(s) for this operation");
+        QString prefilled, message;
+        SeenBox outcome, removed;
+        int tablesCreated = -1;
+        MainWindowDriver driver(true, administrator);
+        ModalAnswers answers;
+        answers.then(closeSplash()).then([&](QWidget* modal) {
+            gui::AdminLoginDialog* dialog = asLoginDialog(modal);
+            QVERIFY(dialog);
+            prefilled = dialog->userField->text();
+            message = dialog->serverMessage->text();
+            if (administrator)
+                logIn(kAdministrator, kPassword)(modal);
+            else
+                dialog->cancelButton->click();
+        });
+        if (administrator)
+            answers.then([&](QWidget* modal) {
+                tablesCreated = std::stoi(local_server::scalar(
+                    "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'"));
+                outcome.answer()(modal);
+            }).then(removed.answer());
+        else
+            answers.then(outcome.answer());
+        provisioning::ConnectionSettings settings = provisioning::ConnectionSettings::builtIn();
+        settings.user = login.toStdString();
+        QCOMPARE(gui::runProgram(settings), 0);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QVERIFY(driver.shown);
+        QCOMPARE(prefilled, QStringLiteral("root"));
+        QCOMPARE(message, refusal);
+        if (administrator) {
+            QCOMPARE(outcome.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+            QCOMPARE(tablesCreated, 8);
+            QCOMPARE(removed.text, QStringLiteral("Adatbázis törlése befejeződött. "));
+            QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
+        } else {
+            QCOMPARE(outcome.icon, QMessageBox::Critical);
+            QCOMPARE(outcome.text, gui::message_boxes::withFullStop(refusal));
+            QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora'"),
+                     std::string("0"));
+            QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
+        }
     }
 };
 

@@ -9,8 +9,10 @@
 #include "provisioning/failure.h"
 #include "gui/main_window.h"
 #include "gui/maker.h"
+#include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 #include "gui/program_title.h"
+#include "gui/registry_busy_messages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -126,6 +128,41 @@ bool applicationAccountLogsIn(const std::string& password)
     local_server::waitUntilSessionsEnded("ID = " + id);
     return true;
 }
+
+// Stands in for a server on which the account may not run one statement of the operation,
+// until an administrator has logged in: answers the look-ups as an empty server does (the
+// operation lock free, no other session, no registry) and records what is sent.
+class RefusingServer : public provisioning::Connection {
+public:
+    std::optional<int> refusedStatement;  // 0-based, counted over each run's execute() calls
+    unsigned errorNumber = 0;
+    QStringList sent;
+
+    static std::string refusalText() { return "SQL Error: Access denied for user ''@'localhost' to database 'zelmora'"; }
+    void startRun() { executed_ = 0; }
+
+    void execute(const provisioning::StatementText& statement) override
+    {
+        sent << QString::fromStdString(provisioning::joinStatementLines(statement));
+        if (refusedStatement && executed_++ == *refusedStatement)
+            throw provisioning::Failure(refusalText(), errorNumber);
+    }
+    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
+    {
+        const std::string text = provisioning::joinStatementLines(statement);
+        sent << QStringLiteral("query ") + QString::fromStdString(text);
+        if (text.find("GET_LOCK(") != std::string::npos) {
+            startRun();
+            return {{"1"}};
+        }
+        return {};
+    }
+    std::string serverVersion() override { return "10.11.6-MariaDB"; }
+    std::string escapeString(std::string_view text) override { return std::string(text); }
+
+private:
+    int executed_ = 0;
+};
 
 } // namespace
 
@@ -342,34 +379,32 @@ private slots:
 
     // Another connection uses the registry, or another copy of the program runs an operation:
     // each button shows why it does nothing, sends nothing that changes the server and leaves
-    // the labels; once the other is gone, the same button works.
+    // the labels; once the other is gone, the same button works. The hidden holder (root in a
+    // transaction that read zelmora.berlo, without the registry as its database) is not named
+    // by the look-up on MariaDB; the tables' locks find it, before anything is dropped.
     void otherConnectionsStopBothButtons_data()
     {
         QTest::addColumn<bool>("removal");
         QTest::addColumn<QString>("holder");
-        QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("mentioned");
         const QStringList holders = {"application transaction", "application LOCK TABLES",
                                      "other copy", "hidden holder"};
         for (bool removal : {false, true})
             for (const QString& holder : holders) {
-                const QString box = holder == QStringLiteral("hidden holder") ? QStringLiteral("ErrorBox")
-                                                                              : QStringLiteral("WarningBox");
                 const QString mentioned = holder == QStringLiteral("other copy")
                     ? QStringLiteral("Ez a program ezen vagy egy másik számítógépen is fut")
                     : holder == QStringLiteral("hidden holder")
-                    ? QStringLiteral("SQL Error: Lock wait timeout exceeded; try restarting transaction\n"
-                                     "A szerver néhány másodperc várakozás után leállította a műveletet")
+                    ? QStringLiteral("most használja a zelmora adatbázis tábláit.\n"
+                                     "Zárja be azt minden számítógépen, majd nyomja meg újra a gombot.")
                     : QStringLiteral("használja, 1 kapcsolattal:\n    ez a számítógép: 1 kapcsolat\n");
                 QTest::addRow("%s, %s", removal ? "remove" : "create", qPrintable(holder))
-                    << removal << holder << box << mentioned;
+                    << removal << holder << mentioned;
             }
     }
     void otherConnectionsStopBothButtons()
     {
         QFETCH(bool, removal);
         QFETCH(QString, holder);
-        QFETCH(QString, box);
         QFETCH(QString, mentioned);
         QPushButton* button = removal ? form->removeButton : form->createButton;
         createRegistryQuietly();
@@ -400,7 +435,7 @@ private slots:
             answers.then([&](QWidget* modal) {
                 auto* shown = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(shown);
-                QCOMPARE(shown->objectName(), box);
+                QCOMPARE(shown->objectName(), QStringLiteral("WarningBox"));
                 icon = shown->icon();
                 caption = shown->windowTitle();
                 text = shown->text();
@@ -411,16 +446,15 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(answers.pending(), 0u);
             QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-            QCOMPARE(icon, box == QStringLiteral("ErrorBox") ? QMessageBox::Critical : QMessageBox::Warning);
+            QCOMPARE(icon, QMessageBox::Warning);
             QCOMPARE(caption, gui::programTitle());
             QVERIFY2(text.contains(mentioned), qPrintable(text));
-            if (box == QStringLiteral("WarningBox")) {
-                QVERIFY2(text.endsWith(QStringLiteral("Az adatbázis nem változott.")), qPrintable(text));
-                QCOMPARE(recorder->changing(), QStringList());
-                QVERIFY(registryContents() == before);
-                QVERIFY(applicationAccountLogsIn(kPassword));
-                QCOMPARE(progressTexts(*form), labels);
-            }
+            QVERIFY2(text.endsWith(QStringLiteral("Az adatbázis nem változott.")), qPrintable(text));
+            QCOMPARE(recorder->changing(), QStringList());
+            QVERIFY(registryContents() == before);
+            QCOMPARE(registryTableCount(), 8);
+            QVERIFY(applicationAccountLogsIn(kPassword));
+            QCOMPARE(progressTexts(*form), labels);
         }
         // The other connection is gone: the same button works, and the registry is whole.
         local_server::waitUntilSessionsEnded("ID = " + otherId);
@@ -433,6 +467,107 @@ private slots:
         QCOMPARE(progressTexts(*form), removal ? QStringList(8, QString()) : kCreateTexts);
         if (!removal)
             QCOMPARE(registryTableCount(), 8);
+    }
+
+    // A connection that takes hold of a registry table while the question is open, unseen by
+    // the look-up: "Igen" then shows the box of held tables, and nothing changes.
+    void holderArrivingDuringTheQuestionStopsTheChange_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("create") << false;
+        QTest::newRow("remove") << true;
+    }
+    void holderArrivingDuringTheQuestionStopsTheChange()
+    {
+        QFETCH(bool, removal);
+        createRegistryQuietly();
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács Ödön')");
+        const auto before = registryContents();
+        recorder->sent.clear();
+        std::string holderId;
+        {
+            provisioning::ClientConnection holder;  // root, without the registry as its database
+            const local_server::HolderBound bound(holder);
+            holderId = bound.id();
+            QString warning;
+            ModalAnswers answers;
+            answers.then([&](QWidget* modal) {
+                auto* question = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(question);
+                QCOMPARE(question->objectName(), QStringLiteral("DataLossQuestion"));
+                holder.query({"START TRANSACTION"});
+                holder.query({"SELECT COUNT(*) FROM zelmora.berlo"});
+                QTest::keyClick(question, Qt::Key_I, Qt::AltModifier);
+            }).then([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                QCOMPARE(box->objectName(), QStringLiteral("WarningBox"));
+                warning = box->text();
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            QTest::mouseClick(removal ? form->removeButton : form->createButton, Qt::LeftButton);
+            QCOMPARE(answers.pending(), 0u);
+            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+            QCOMPARE(warning, gui::registryTablesHeldMessage());
+            QCOMPARE(recorder->changing(), QStringList());
+            QVERIFY(registryContents() == before);
+            QCOMPARE(progressTexts(*form), kCreateTexts);
+        }
+        local_server::waitUntilSessionsEnded("ID = " + holderId);
+    }
+
+    // Refused for the account's rights before anything changed, an operation asks for an
+    // administrator's login and, once one logs in, runs again from its start; cancelled, the
+    // error box shows the refusal. A refusal after a statement went through, or one for another
+    // reason, shows in the error box and asks for no login.
+    void rightsRefusal_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<int>("refusedStatement");
+        QTest::addColumn<unsigned>("errorNumber");
+        QTest::addColumn<bool>("administratorLogsIn");
+        QTest::addColumn<int>("logins");  // times the login was asked for
+        QTest::addColumn<QString>("box");
+        const QString created = QStringLiteral("Adatbázis létrehozás befejeződött. ");
+        const QString refusal = gui::message_boxes::withFullStop(QString::fromStdString(RefusingServer::refusalText()));
+        QTest::newRow("create, CREATE USER refused, administrator") << false << 0 << 1227u << true << 1 << created;
+        QTest::newRow("create, CREATE USER refused, Mégse") << false << 0 << 1227u << false << 1 << refusal;
+        QTest::newRow("remove, drop refused, administrator") << true << 0 << 1044u << true << 1
+            << QStringLiteral("Adatbázis törlése befejeződött. ");
+        QTest::newRow("create, CREATE DATABASE refused after the grant") << false << 3 << 1044u << true << 0 << refusal;
+        QTest::newRow("create, another error") << false << 0 << 1064u << true << 0 << refusal;
+    }
+    void rightsRefusal()
+    {
+        QFETCH(bool, removal);
+        QFETCH(int, refusedStatement);
+        QFETCH(unsigned, errorNumber);
+        QFETCH(bool, administratorLogsIn);
+        QFETCH(int, logins);
+        QFETCH(QString, box);
+        RefusingServer server;
+        server.refusedStatement = refusedStatement;
+        server.errorNumber = errorNumber;
+        QStringList refusals;
+        gui::MainWindow window(server, [&](const provisioning::Failure& refused) -> std::optional<provisioning::Failure> {
+            refusals << QString::fromUtf8(refused.what());
+            if (!administratorLogsIn)
+                return refused;
+            server.refusedStatement.reset();
+            return std::nullopt;
+        });
+        SeenBox shown;
+        ModalAnswers answers;
+        answers.then(shown.answer());
+        QTest::mouseClick(removal ? window.removeButton : window.createButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(shown.text, box);
+        QCOMPARE(refusals, QStringList(logins, QString::fromStdString(RefusingServer::refusalText())));
+        // Run again from the start, the operation lock first, after a login.
+        const bool again = logins > 0 && administratorLogsIn;
+        QCOMPARE(server.sent.filter(QStringLiteral("GET_LOCK(")).size(), again ? 2 : 1);
+        QCOMPARE(server.sent.filter(QStringLiteral("RELEASE_LOCK(")).size(), again ? 2 : 1);
     }
 
     void serverStoppedWhileTheWindowIsUp()

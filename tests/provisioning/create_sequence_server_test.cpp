@@ -206,7 +206,9 @@ TEST_F(CreateSequenceOnServer, TheAccountLogsInWithExactlyItsPasswordAndOnlyInto
         }
     }
     try {
-        ClientConnection(applicationAccount("second-password", "test")).open();
+        ConnectionSettings intoTest = applicationAccount("second-password", "test");
+        intoTest.openWithoutMissingDatabase = false;  // kept out, it would open without one
+        ClientConnection(intoTest).open();
         ADD_FAILURE() << "the account reached the test database";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 1044u);

@@ -164,3 +164,67 @@ TEST_F(RegistrySessionsOnServer, OperationLockIsHeldByOneConnectionAtATime)
     EXPECT_TRUE(OperationLock(connection).held());
     EXPECT_TRUE(OperationLock(otherCopy).held()) << "released again";
 }
+
+namespace {
+
+// A session of root's, without the registry as its database, that holds a table as a report
+// tool would; the check before an operation changes anything must find it on every server.
+struct TableHolder {
+    const char* name;
+    std::vector<const char*> statements;
+    bool registryFree;       // the create sequence's eight tables
+    bool wholeDatabaseFree;  // every table of the database, for the removal
+};
+
+class TableHolders : public RegistrySessionsOnServer, public testing::WithParamInterface<TableHolder> {};
+
+} // namespace
+
+// The check takes and lets go of the tables' write locks within the session's lock wait timeout:
+// a table another session holds makes it false, nothing changes, no statement of ours stays
+// waiting, and no lock of ours stays behind. The table of the user's own is InnoDB (the
+// server's default) beside the registry's MyISAM tables.
+TEST_P(TableHolders, TablesAreFreeUnlessAnotherSessionHoldsOne)
+{
+    const TableHolder& holder = GetParam();
+    local_server::query("CREATE TABLE zelmora.naplo (n int); INSERT INTO zelmora.naplo VALUES (1)");
+    std::string otherId;
+    {
+        ClientConnection other;
+        const local_server::HolderBound bound(other);
+        otherId = bound.id();
+        for (const char* statement : holder.statements)
+            other.query({statement});
+        EXPECT_EQ(registryTablesFree(connection, RegistryTables::registry), holder.registryFree);
+        EXPECT_EQ(registryTablesFree(connection, RegistryTables::wholeDatabase), holder.wholeDatabaseFree);
+        EXPECT_EQ(sessionsWaitingForALock(), "0");
+    }
+    local_server::waitUntilSessionsEnded("ID = " + otherId);
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"
+                                   " WHERE TABLE_SCHEMA = 'zelmora'"),
+              "9");
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "1");
+    ClientConnection next;  // waits at most the lock wait timeout for a lock we kept
+    for (const char* table : {"berlo", "naplo"})
+        EXPECT_NO_THROW(next.query({std::string("LOCK TABLES zelmora.") + table + " WRITE"})) << table;
+    EXPECT_NO_THROW(next.query({"UNLOCK TABLES"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, TableHolders,
+    testing::Values(
+        TableHolder{"Nobody", {}, true, true},
+        TableHolder{"ReadOutsideATransaction", {"SELECT COUNT(*) FROM zelmora.berlo"}, true, true},
+        TableHolder{"TransactionAfterAReadOfBerlo",
+                    {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}, false, false},
+        TableHolder{"LockTablesRead", {"LOCK TABLES zelmora.hrsz READ"}, false, false},
+        TableHolder{"TransactionAfterAReadOfAnotherTable",
+                    {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.naplo"}, true, false}),
+    [](const testing::TestParamInfo<TableHolder>& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrySessionsOnServer, NoTablesNothingToLock)
+{
+    local_server::forgetRegistry();
+    EXPECT_TRUE(registryTablesFree(connection, RegistryTables::registry));
+    EXPECT_TRUE(registryTablesFree(connection, RegistryTables::wholeDatabase));
+}

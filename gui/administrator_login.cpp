@@ -1,0 +1,75 @@
+#include "gui/administrator_login.h"
+
+#include "gui/admin_login_dialog.h"
+#include "gui/failure_log.h"
+#include "provisioning/client_connection.h"
+
+#include <exception>
+
+namespace gui {
+namespace {
+
+using provisioning::Failure;
+
+std::optional<Failure> logInAs(provisioning::ClientConnection& connection, const QString& name,
+                               std::string password)
+{
+    return loginFailure([&] { connection.logInAs(name.toStdString(), std::move(password)); });
+}
+
+// Asks in the dialog, with the failure's text, until the server accepts a login (none), the user
+// cancels (the failure shown last) or logging in fails another way (that failure).
+std::optional<Failure> askForAdministrator(provisioning::ClientConnection& connection, QString name,
+                                           const Failure& refusal)
+{
+    std::optional<Failure> failure = refusal;
+    do {
+        AdminLoginDialog dialog(name, QString::fromStdString(failure->what()));
+        if (dialog.exec() != QDialog::Accepted)
+            return failure;
+        name = dialog.userName();
+        failure = logInAs(connection, name, dialog.takePassword());
+    } while (failure && provisioning::isLoginRefused(*failure));
+    return failure;
+}
+
+} // namespace
+
+std::optional<Failure> loginFailure(const std::function<void()>& step)
+{
+    try {
+        step();
+        return std::nullopt;
+    } catch (const Failure& failure) {
+        logFailureDetail(failure);
+        return failure;
+    } catch (const std::exception& failure) {
+        return Failure(failure.what());
+    }
+}
+
+std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& connection,
+                                            const Failure& refusal)
+{
+    // Read as text the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
+    const QString userFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_USER");
+    const QString passwordFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
+    const QString name = userFromEnvironment.isEmpty() ? QStringLiteral("root") : userFromEnvironment;
+    std::optional<Failure> failure = refusal;
+    if (!userFromEnvironment.isEmpty() || !passwordFromEnvironment.isEmpty())
+        failure = logInAs(connection, name, passwordFromEnvironment.toStdString());
+    if (!failure || !provisioning::isLoginRefused(*failure))
+        return failure;
+    return askForAdministrator(connection, name, *failure);
+}
+
+std::optional<Failure> logInAgainAsAdministrator(provisioning::ClientConnection& connection,
+                                                 const Failure& refusal)
+{
+    std::optional<Failure> failure = askForAdministrator(connection, QStringLiteral("root"), refusal);
+    if (failure && provisioning::isLoginRefused(*failure))
+        return refusal;  // cancelled after a refused login: the operation's own refusal
+    return failure;
+}
+
+} // namespace gui
