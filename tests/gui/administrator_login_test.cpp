@@ -246,7 +246,7 @@ private slots:
                                              QRegularExpression::MultilineOption);
         for (const QRegularExpressionMatch& attempt : attemptLine.globalMatch(logged))
             attempts << attempt.captured(1);
-        QCOMPARE(attempts, (QStringList{checked, second, checked, second}));
+        QCOMPARE(attempts.join(QLatin1Char('\n')), QStringList({checked, second, checked, second}).join(QLatin1Char('\n')));
         QVERIFY2(logged.contains(firstMessage) && logged.contains(secondMessage), qPrintable(logged));
         output.seek(0);
         QVERIFY(!output.readAll().contains(kPassword.toUtf8()));
