@@ -28,6 +28,11 @@ public:
     {
         return server_.query(statement);
     }
+    void forEachRow(const provisioning::StatementText& statement,
+                    const std::function<void(provisioning::RowView)>& onRow) override
+    {
+        server_.forEachRow(statement, onRow);
+    }
     std::string serverVersion() override { return server_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 

@@ -1,5 +1,8 @@
 #include "gui/main_window.h"
 
+#include "gui/copy_folder.h"
+#include "gui/copy_messages.h"
+#include "gui/copy_progress_dialog.h"
 #include "gui/failure_log.h"
 #include "gui/fonts.h"
 #include "gui/maker.h"
@@ -20,6 +23,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <numeric>
 #include <exception>
 
 namespace gui {
@@ -42,11 +46,24 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
     return button;
 }
 
+// The rows a copy of the registry writes, for its progress bar.
+std::uint64_t rowsOf(const provisioning::RegistryInUse& inUse)
+{
+    const auto sum = [](std::uint64_t rows, const provisioning::TableRows& table) {
+        return rows + table.rows.value_or(0);
+    };
+    return std::accumulate(inUse.otherTables.begin(), inUse.otherTables.end(),
+                           std::accumulate(inUse.registryTables.begin(), inUse.registryTables.end(),
+                                           std::uint64_t{0}, sum),
+                           sum);
+}
+
 } // namespace
 
 MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin logInAgain,
                        QWidget* parent)
-    : QWidget(parent), connection_(connection), logInAgain_(std::move(logInAgain))
+    : QWidget(parent), copyFolder(copy_folder::standard()), connection_(connection),
+      logInAgain_(std::move(logInAgain))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString(26, QLatin1Char(' ')) + QString::fromUtf8(maker::kName));
@@ -90,10 +107,10 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
-void MainWindow::showFailure(const std::exception& failure)
+void MainWindow::showFailure(const std::exception& failure, const QString& copyPath)
 {
     logFailureDetail(failure);
-    message_boxes::showError(failureMessage(failure));
+    message_boxes::showError(failureMessage(failure), copyNote(copyPath));
 }
 
 void MainWindow::changeRegistry(RegistryOperation operation, const Preparation& prepare,
@@ -114,20 +131,22 @@ std::optional<provisioning::Failure> MainWindow::tryToChangeRegistry(RegistryOpe
                                                                      const Change& change)
 {
     provisioning::CountingConnection counted(connection_);
+    QString copyPath;
     try {
-        changeUnlessStopped(counted, operation, prepare, change);
+        changeUnlessStopped(counted, operation, prepare, change, copyPath);
     } catch (const provisioning::Failure& failure) {
         if (logInAgain_ && counted.accepted() == 0 && provisioning::isRightsRefusal(failure))
             return failure;
-        showFailure(failure);
+        showFailure(failure, copyPath);
     } catch (const std::exception& failure) {
-        showFailure(failure);
+        showFailure(failure, copyPath);
     }
     return std::nullopt;
 }
 
 void MainWindow::changeUnlessStopped(provisioning::Connection& connection, RegistryOperation operation,
-                                     const Preparation& prepare, const Change& change)
+                                     const Preparation& prepare, const Change& change,
+                                     QString& copyPath)
 {
     const provisioning::OperationLock lock(connection);
     if (!lock.held()) {
@@ -147,14 +166,38 @@ void MainWindow::changeUnlessStopped(provisioning::Connection& connection, Regis
         return;
     }
     const std::optional<provisioning::RegistryInUse> inUse = provisioning::findRegistryInUse(connection);
-    if ((inUse && !message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse))) || !prepare())
+    if ((inUse && !message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse, copyFolder)))
+        || !prepare())
+        return;
+    if (inUse && !copyBeforeDataLoss(*inUse, copyPath))
         return;
     // Once more: the user may have taken a while over the question or the password.
     if (!provisioning::registryTablesFree(connection, tables)) {
         message_boxes::showWarning(registryTablesHeldMessage());
         return;
     }
-    change(connection);
+    change(connection, copyPath);
+}
+
+bool MainWindow::copyBeforeDataLoss(const provisioning::RegistryInUse& inUse, QString& copyPath)
+{
+    // On the connection itself: the copy reads only, and what it sets for its reading (the
+    // tables' read locks, the time zone) is undone before it returns.
+    const CopyOutcome copy = copyWithProgress(connection_, copyFolder, rowsOf(inUse), this);
+    switch (copy.result) {
+    case CopyOutcome::Result::made:
+        copyPath = copy.path;
+        return true;
+    case CopyOutcome::Result::stopped:
+        message_boxes::showWarning(copyStoppedMessage());
+        return false;
+    case CopyOutcome::Result::failed:
+        if (copy.refusal)
+            throw *copy.refusal;  // an administrator's login may mend it
+        message_boxes::showError(copyFailedMessage(copyFolder, copy.failure));
+        return false;
+    }
+    return false;
 }
 
 void MainWindow::createDatabase()
@@ -172,12 +215,12 @@ void MainWindow::createDatabase()
                 password = applicationPassword(this);
             return password.has_value();
         },
-        [&](provisioning::Connection& connection) {
+        [&](provisioning::Connection& connection, const QString& copyPath) {
             provisioning::runCreateSequence(connection, *password,
                                             [this](int k, const std::string& text) {
                                                 setProgress(k, QString::fromStdString(text));
                                             });
-            message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "));
+            message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "), copyNote(copyPath));
         });
 }
 
@@ -185,11 +228,11 @@ void MainWindow::removeDatabase()
 {
     changeRegistry(
         RegistryOperation::removal, [] { return true; },
-        [this](provisioning::Connection& connection) {
+        [this](provisioning::Connection& connection, const QString& copyPath) {
             provisioning::runDatabaseRemoval(connection);
             for (int k = 1; k <= 8; ++k)
                 setProgress(k, QString());
-            message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "));
+            message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "), copyNote(copyPath));
         });
 }
 

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace provisioning {
 class Connection;
+struct RegistryInUse;
 }
 
 namespace gui {
@@ -42,6 +43,8 @@ public:
     std::array<QLabel*, 8> progressLabels{};  // Label1 .. Label8
     QLabel* warningFirstLine = nullptr;    // Label77
     QLabel* warningSecondLine = nullptr;   // Label9
+    // Where the copy made before data is lost goes (copy_folder::standard()).
+    QString copyFolder;
 
     // The two buttons' handlers: check that nothing stands in the way, ask first when the
     // registry is in use, run the operation, then show its completion message or its failure.
@@ -52,12 +55,13 @@ public:
 
 private:
     // What a button sends, on the connection given; raises the connection's Failure.
-    using Change = std::function<void(provisioning::Connection& connection)>;
+    // copyPath names the copy made before it, or is empty when nothing needed one.
+    using Change = std::function<void(provisioning::Connection& connection, const QString& copyPath)>;
     // What a button asks the user for before it sends anything; false when the user cancelled.
     using Preparation = std::function<bool()>;
 
     void setProgress(int k, const QString& text);
-    void showFailure(const std::exception& failure);
+    void showFailure(const std::exception& failure, const QString& copyPath = {});
     // Runs the operation, again after an administrator's login where the account lacked the
     // rights before anything changed (as long as the user logs in).
     void changeRegistry(RegistryOperation operation, const Preparation& prepare, const Change& change);
@@ -70,8 +74,12 @@ private:
     // read-only look-ups found no other connection using the registry or holding one of the
     // tables the operation changes, and the registry not in use (or the user said "Igen");
     // otherwise shows why not and sends nothing that changes the server.
+    // copyPath is set once the copy made before data is lost is written.
     void changeUnlessStopped(provisioning::Connection& connection, RegistryOperation operation,
-                             const Preparation& prepare, const Change& change);
+                             const Preparation& prepare, const Change& change, QString& copyPath);
+    // Writes the copy of a registry in use, with its progress window; false, after a box that
+    // says why, when it was not made. A refusal for the account's rights is raised instead.
+    bool copyBeforeDataLoss(const provisioning::RegistryInUse& inUse, QString& copyPath);
 
     provisioning::Connection& connection_;
     AdministratorLogin logInAgain_;

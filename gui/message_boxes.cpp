@@ -27,11 +27,13 @@ void prepare(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, c
 }
 
 // A box with one "OK" that is both the default and the escape button.
-void showOk(const char* objectName, QMessageBox::Icon icon, const QString& text)
+void showOk(const char* objectName, QMessageBox::Icon icon, const QString& text,
+            const QString& note = {})
 {
     QMessageBox box;
     box.setObjectName(QLatin1String(objectName));
     prepare(box, icon, programTitle(), text);
+    box.setInformativeText(note);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -59,9 +61,9 @@ protected:
 
 } // namespace
 
-void showPlain(const QString& message)
+void showPlain(const QString& message, const QString& note)
 {
-    showOk("PlainBox", QMessageBox::NoIcon, message);
+    showOk("PlainBox", QMessageBox::NoIcon, message, note);
 }
 
 void showWarning(const QString& message)
@@ -92,9 +94,9 @@ bool askBeforeDataLoss(const QString& question)
     return box.clickedButton() == yes;
 }
 
-void showError(const QString& failureText)
+void showError(const QString& failureText, const QString& note)
 {
-    showOk("ErrorBox", QMessageBox::Critical, withFullStop(failureText));
+    showOk("ErrorBox", QMessageBox::Critical, withFullStop(failureText), note);
 }
 
 QString withFullStop(const QString& text)

@@ -5,8 +5,9 @@
 // The program's message boxes. All are modal and centred on the screen.
 namespace gui::message_boxes {
 
-// No icon, the program's title as caption, one "OK" that Enter and Escape press.
-void showPlain(const QString& message);
+// No icon, the program's title as caption, one "OK" that Enter and Escape press. A note, when
+// given, stands below the message (e.g. where the copy made before the operation is).
+void showPlain(const QString& message, const QString& note = {});
 
 // Question icon, caption "Confirm", one "Yes" (Y, Alt+Y and Enter press it; Escape does
 // nothing). Returns false when the box was dismissed with its close box instead.
@@ -20,8 +21,9 @@ bool askBeforeDataLoss(const QString& question);
 // keeps an operation from starting.
 void showWarning(const QString& message);
 
-// Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK".
-void showError(const QString& failureText);
+// Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK";
+// a note, when given, below it.
+void showError(const QString& failureText, const QString& note = {});
 
 // The full-stop rule: a full stop is appended when the last character's code is above '.'.
 QString withFullStop(const QString& text);

@@ -3,6 +3,7 @@
 #include "provisioning/registry_schema.h"
 #include "provisioning/registry_use.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QStringList>
 
@@ -49,7 +50,8 @@ QStringList otherLines(const provisioning::RegistryInUse& inUse)
 
 } // namespace
 
-QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse)
+QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
+                              const QString& copyFolder)
 {
     QStringList text;
     text << QStringLiteral("A zelmora adatbázisban olyan adatok is vannak, amelyeket nem ez a "
@@ -66,12 +68,13 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
     } else {
         text << QStringLiteral("Az „Adatbásis törlése” a teljes adatbázist törli, minden "
                                "táblájával együtt:")
-             << registryLines(inUse) << otherLines(inUse)
-             << QStringLiteral("A törölt adatokat nem lehet visszaállítani.");
+             << registryLines(inUse) << otherLines(inUse);
     }
     text << QString()
-         << QStringLiteral("Ha ezekre az adatokra még szükség lehet, előbb készítsen "
-                           "biztonsági mentést az adatbázisról!")
+         << QStringLiteral("Mielőtt bármit törölne, a program másolatot készít a teljes "
+                           "adatbázisról ebbe a mappába:")
+         << QStringLiteral("    %1").arg(QDir::toNativeSeparators(copyFolder))
+         << QStringLiteral("A másolatból az adatbázis visszaállítható.")
          << QString()
          << (operation == RegistryOperation::create
                  ? QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")

@@ -266,9 +266,44 @@ std::vector<ResultRow> ClientConnection::query(const StatementText& statement)
     return rows;
 }
 
+void ClientConnection::forEachRow(const StatementText& statement,
+                                  const std::function<void(RowView)>& onRow)
+{
+    send(statement);
+    using Result = std::unique_ptr<MYSQL_RES, decltype(library_->freeResult)>;
+    Result result{library_->useResult(handle_), library_->freeResult};
+    if (!result) {
+        if (library_->errorNumber(handle_) != 0)
+            raiseClientError();
+        readResults(nullptr);
+        return;
+    }
+    const unsigned fields = library_->numFields(result.get());
+    std::vector<std::optional<std::string_view>> values(fields);
+    while (MYSQL_ROW row = library_->fetchRow(result.get())) {
+        const unsigned long* lengths = library_->fetchLengths(result.get());
+        for (unsigned i = 0; i < fields; ++i)
+            values[i] = row[i] == nullptr ? std::nullopt
+                                          : std::optional<std::string_view>(std::in_place, row[i], lengths[i]);
+        onRow(values);
+    }
+    // The end of the rows, or a connection lost on the way; the result goes before the handle.
+    if (const unsigned number = library_->errorNumber(handle_); number != 0) {
+        const Failure failure(clientErrorText(library_->errorText(handle_)), number);
+        result.reset();
+        if (isLostConnection(number))
+            close();
+        throw failure;
+    }
+    result.reset();
+    readResults(nullptr);
+}
+
 void ClientConnection::send(const StatementText& statement)
 {
     open();
+    if (library_->threadInit != nullptr)
+        library_->threadInit();
     const std::string text = joinStatementLines(statement);
     if (library_->realQuery(handle_, text.data(), text.size()) != 0)
         raiseClientError();

@@ -38,6 +38,7 @@ public:
 
     void execute(const StatementText& statement) override;
     std::vector<ResultRow> query(const StatementText& statement) override;
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>& onRow) override;
     std::string serverVersion() override;
     std::string escapeString(std::string_view text) override;
 

@@ -31,6 +31,7 @@ std::string ClientLibrary::resolveAll()
 {
     resolve(handle_, "mysql_real_escape_string_quote", realEscapeStringQuote);
     resolve(handle_, "mariadb_get_infov", getInfo);
+    resolve(handle_, "mysql_thread_init", threadInit);
     std::string missing;
     auto need = [&](const char* name, auto& function) {
         if (!resolve(handle_, name, function) && missing.empty())
@@ -42,6 +43,7 @@ std::string ClientLibrary::resolveAll()
     need("mysql_real_connect", realConnect);
     need("mysql_real_query", realQuery);
     need("mysql_store_result", storeResult);
+    need("mysql_use_result", useResult);
     need("mysql_free_result", freeResult);
     need("mysql_num_fields", numFields);
     need("mysql_fetch_row", fetchRow);

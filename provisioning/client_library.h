@@ -34,6 +34,7 @@ public:
     decltype(&::mysql_real_connect) realConnect = nullptr;
     decltype(&::mysql_real_query) realQuery = nullptr;
     decltype(&::mysql_store_result) storeResult = nullptr;
+    decltype(&::mysql_use_result) useResult = nullptr;
     decltype(&::mysql_free_result) freeResult = nullptr;
     decltype(&::mysql_num_fields) numFields = nullptr;
     decltype(&::mysql_fetch_row) fetchRow = nullptr;
@@ -47,6 +48,9 @@ public:
     // Oracle's libraries only (5.7.6 and later); may stay null.
     using EscapeQuoteFunction = unsigned long (*)(MYSQL*, char*, const char*, unsigned long, char);
     EscapeQuoteFunction realEscapeStringQuote = nullptr;
+    // Sets up the library's per-thread state in a thread other than the one that loaded it
+    // (Oracle's libraries need it; MariaDB's does nothing). May stay null.
+    decltype(&::mysql_thread_init) threadInit = nullptr;
     // MariaDB Connector/C only; may stay null. Its presence also tells that mysql_options takes
     // MariaDB's option numbers (MYSQL_OPT_SSL_ENFORCE, MARIADB_OPT_RESTRICTED_AUTH), which
     // Oracle's libraries number differently.

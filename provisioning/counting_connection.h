@@ -22,6 +22,10 @@ public:
     {
         return connection_.query(statement);
     }
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>& onRow) override
+    {
+        connection_.forEachRow(statement, onRow);
+    }
     std::string serverVersion() override { return connection_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return connection_.escapeString(text); }
 

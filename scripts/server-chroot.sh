@@ -168,10 +168,12 @@ run_server() {
                    --port="$port" --bind-address=127.0.0.1 --log-error=/run/zelmora/error.log)
     # MySQL's X protocol would take port 33060 of every instance; its import folder is missing.
     [ "$kind" = mariadb ] || options+=(--mysqlx=OFF --secure-file-priv=NULL)
-    # Its own session, its output to a file: the server outlives this script and the test
-    # runner that called it, which waits for its output to close.
-    setsid bash -c "$(declare -f in_chroot); $(declare -p netns instance root); in_chroot \"\$@\"" \
-        bash "$server" "${options[@]}" </dev/null >>"$instance/server.log" 2>&1 8>&- 9>&- &
+    # Its own session, its output to a file, and no other descriptor of ours: the server
+    # outlives this script and the test runner that called it, which waits for its output to
+    # close, and must not keep a lock or pipe of the caller's (flock's, CTest's) open.
+    setsid bash -c "for fd in /proc/\$\$/fd/*; do n=\${fd##*/}; [ \"\$n\" -le 2 ] || eval \"exec \$n>&-\"; done
+                    $(declare -f in_chroot); $(declare -p netns instance root); in_chroot \"\$@\"" \
+        bash "$server" "${options[@]}" </dev/null >>"$instance/server.log" 2>&1 &
     local launched=$!
     answers_or_gone() { root_query -e 'SELECT 1' || ! kill -0 "$launched"; }
     wait_for 120 answers_or_gone || true

@@ -15,7 +15,7 @@ entry="${1:?usage: toolchain.sh connector-c|qtbase}"
 
 # Bump by hand when an entry's steps below change in a way the manifest does not show.
 connector_c_recipe=1
-qtbase_recipe=1
+qtbase_recipe=2
 # The sources, pinned. When Debian's archive no longer serves one, move the pin to the version
 # it does serve (apt-cache showsrc with the private list below tells which).
 mariadb_source_version='1:10.11.18-0+deb12u1'
@@ -32,16 +32,16 @@ connector_c_options=(
     -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF -DCLIENT_PLUGIN_REMOTE_IO=OFF
 )
 # qtbase: only the modules and plugins the program and its tests load: the Windows platform and
-# the Vista style, no Direct2D platform and no image format plugins (the icons come from the
-# exe's resources, PNG is built into QtGui). The repacked Debian source lacks the Wintab
-# headers, hence no tablet events.
+# the Vista style, no image format plugins (the icons come from the exe's resources, PNG is
+# built into QtGui), and no Direct2D platform plugin (see build_qtbase). The repacked Debian
+# source lacks the Wintab headers, hence no tablet events.
 qtbase_options=(
     -xplatform win32-g++ -qt-host-path /usr -release -shared
     -nomake examples -nomake tests
     -no-opengl -no-dbus -no-icu -qt-zlib -qt-libpng -qt-freetype -qt-pcre
     -qt-harfbuzz -no-feature-sql -no-feature-network -no-feature-tabletevent
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml
-    -no-feature-direct2d -no-feature-gif -no-feature-ico -no-feature-jpeg
+    -no-feature-gif -no-feature-ico -no-feature-jpeg
 )
 
 say() { echo "windows-toolchain: $*" >&2; }
@@ -143,6 +143,12 @@ build_connector_c() {
 }
 
 build_qtbase() {
+    # The Direct2D platform plugin is never loaded. Not by -no-feature-direct2d: in Qt 6.4 that
+    # also takes QtGui's DirectWrite font engine and font database, which the Windows platform
+    # plugin still refers to, and its link fails. Recipe 2.
+    local platforms="$source_dir/src/plugins/platforms/CMakeLists.txt"
+    grep -q 'add_subdirectory(direct2d)' "$platforms"
+    sed -i '/add_subdirectory(direct2d)/d' "$platforms"
     mkdir -p "$work/build"
     (cd "$work/build" && "$source_dir/configure" -prefix "$prefix/qt" "${options[@]}" \
         -- -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain.cmake" \

@@ -80,6 +80,12 @@ public:
         sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
         return server_.query(statement);
     }
+    void forEachRow(const provisioning::StatementText& statement,
+                    const std::function<void(provisioning::RowView)>& onRow) override
+    {
+        sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
+        server_.forEachRow(statement, onRow);
+    }
     std::string serverVersion() override { return server_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 
@@ -156,6 +162,11 @@ public:
             return {{"1"}};
         }
         return {};
+    }
+    void forEachRow(const provisioning::StatementText& statement,
+                    const std::function<void(provisioning::RowView)>&) override
+    {
+        sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
     }
     std::string serverVersion() override { return "10.11.6-MariaDB"; }
     std::string escapeString(std::string_view text) override { return std::string(text); }

@@ -10,6 +10,7 @@
 #include "provisioning/registry_use.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -212,21 +213,27 @@ private slots:
             "Az adatbázis nem változott."));
     }
 
-    // What the question says: the rows that go, table by table in Hungarian, and what stays.
+    // What the question says: the rows that go, table by table in Hungarian, what stays, and
+    // where the copy made first goes.
     void dataLossQuestionSaysWhatIsLost()
     {
         provisioning::RegistryInUse inUse;
         inUse.registryTables = {{"berlo", 1234567}, {"dij", 0}, {"hanyad", 1}, {"hrsz", 2}};
         inUse.otherTables = {{"naplo", 12}, {"osszesito", std::nullopt}};
-        const QString create = registryInUseQuestion(RegistryOperation::create, inUse);
-        const QString removal = registryInUseQuestion(RegistryOperation::removal, inUse);
+        const QString folder = QStringLiteral("/home/kovács.ödön/Documents/Zelmora mentések");
+        const QString create = registryInUseQuestion(RegistryOperation::create, inUse, folder);
+        const QString removal = registryInUseQuestion(RegistryOperation::removal, inUse, folder);
         const QString nbsp(QChar(0x00a0));
         for (const QString& text : {create, removal}) {
             QVERIFY2(text.contains(QStringLiteral("    bérlők: 1") + nbsp + QStringLiteral("234") + nbsp
                                    + QStringLiteral("567 sor\n    hányadok: 1 sor\n    helyrajzi számok: 2 sor")),
                      qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("díjak")));  // empty: nothing to lose
-            QVERIFY(text.contains(QStringLiteral("biztonsági mentést")));
+            QVERIFY2(text.contains(QStringLiteral("\n\nMielőtt bármit törölne, a program másolatot készít a "
+                                                  "teljes adatbázisról ebbe a mappába:\n    ")
+                                   + QDir::toNativeSeparators(folder)
+                                   + QStringLiteral("\nA másolatból az adatbázis visszaállítható.\n\n")),
+                     qPrintable(text));
         }
         QVERIFY(create.contains(QStringLiteral("A helyükre a program 5 mintasora kerül.")));
         QVERIFY(create.contains(QStringLiteral("többi táblája megmarad")));
@@ -234,7 +241,6 @@ private slots:
         QVERIFY(create.endsWith(QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")));
         QVERIFY2(removal.contains(QStringLiteral("    „naplo” tábla: 12 sor\n    „osszesito” nézet\n")),
                  qPrintable(removal));
-        QVERIFY(removal.contains(QStringLiteral("nem lehet visszaállítani")));
         QVERIFY(removal.endsWith(QStringLiteral("Törli az adatbázist?")));
     }
 

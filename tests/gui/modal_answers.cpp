@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 ModalAnswers::ModalAnswers() : timer_(new QTimer(this))
 {
     timer_->setInterval(10);
@@ -20,10 +22,19 @@ ModalAnswers& ModalAnswers::then(Answer answer)
     return *this;
 }
 
+ModalAnswers& ModalAnswers::duringCopy(Answer answer)
+{
+    copyAnswer_ = std::move(answer);
+    return *this;
+}
+
 void ModalAnswers::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == lastAnswered_)
+        return;
+    const bool copyProgress = modal->objectName() == QLatin1String("CopyProgress");
+    if (copyProgress && !copyAnswer_)
         return;
     // Keys, access keys and focus reach a window only once it is active, for Qt and for the
     // window system: the answer waits for that (asked for again on each poll, since Wine without
@@ -34,6 +45,10 @@ void ModalAnswers::poll()
         return;
     }
     lastAnswered_ = modal;
+    if (copyProgress) {
+        std::exchange(copyAnswer_, nullptr)(modal);
+        return;
+    }
     if (answers_.empty()) {
         unexpected_ << modal->objectName() + QLatin1Char(' ') + modal->windowTitle();
         modal->close();

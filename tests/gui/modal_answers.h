@@ -23,6 +23,9 @@ public:
     ~ModalAnswers() override;
 
     ModalAnswers& then(Answer answer);
+    // The copy's progress window ("CopyProgress") opens and closes by itself, so it takes no
+    // answer from the queue; this one, when given, gets it once it is active.
+    ModalAnswers& duringCopy(Answer answer);
     std::size_t pending() const { return answers_.size(); }
     const QStringList& unexpected() const { return unexpected_; }
 
@@ -31,6 +34,7 @@ private:
 
     QTimer* timer_ = nullptr;
     std::deque<Answer> answers_;
+    Answer copyAnswer_;
     QPointer<QWidget> lastAnswered_;
     QStringList unexpected_;
 };

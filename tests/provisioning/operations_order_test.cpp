@@ -31,6 +31,10 @@ public:
         events.push_back("query " + joinStatementLines(statement));
         return {};
     }
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>&) override
+    {
+        events.push_back("rows " + joinStatementLines(statement));
+    }
     std::string serverVersion() override
     {
         events.push_back("version");

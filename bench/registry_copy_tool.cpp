@@ -1,0 +1,54 @@
+// Writes the registry's copy to a new file in the folder given, the way the program does
+// (gui::writeCopyFile), through the built-in login, and prints the file, the rows, the seconds
+// taken, and the process's resident memory before the copy and at its peak (kB), for
+// bench/copy-vs-dump.sh.
+#include "gui/registry_copy_file.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/registry_copy.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKilobytes(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: registry_copy_tool <folder>\n";
+        return 2;
+    }
+    try {
+        provisioning::ClientConnection connection;
+        connection.open();
+        const long before = statusKilobytes("VmRSS");
+        std::uint64_t rows = 0;
+        const auto started = std::chrono::steady_clock::now();
+        const QString file = gui::writeCopyFile(connection, QString::fromLocal8Bit(argv[1]),
+                                                QDateTime::currentDateTime(),
+                                                [&](const provisioning::CopyProgress& progress) { rows = progress.rowsInAll; });
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
+        std::cout << "file " << file.toStdString() << "\nrows " << rows << "\nseconds " << taken.count()
+                  << "\nrss_before_kb " << before << "\nrss_peak_kb " << statusKilobytes("VmHWM") << "\n";
+        return 0;
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << "\n";
+        return 1;
+    }
+}

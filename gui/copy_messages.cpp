@@ -1,0 +1,34 @@
+#include "gui/copy_messages.h"
+
+#include <QDir>
+
+namespace gui {
+
+QString copyNote(const QString& copyPath)
+{
+    if (copyPath.isEmpty())
+        return {};
+    return QStringLiteral("A törlés előtt a program másolatot készített az adatbázisról:\n%1")
+        .arg(QDir::toNativeSeparators(copyPath));
+}
+
+QString copyFailedMessage(const QString& folder, const QString& failure)
+{
+    return QStringLiteral("Nem sikerült másolatot készíteni a zelmora adatbázisról ebbe a mappába:\n"
+                          "    %1\n"
+                          "\n"
+                          "%2\n"
+                          "\n"
+                          "A program ezért nem törölt semmit: az adatbázis nem változott.\n"
+                          "Szabadítson fel helyet a lemezen, vagy tegye írhatóvá a mappát, majd "
+                          "nyomja meg újra a gombot.")
+        .arg(QDir::toNativeSeparators(folder), failure);
+}
+
+QString copyStoppedMessage()
+{
+    return QStringLiteral("A másolat készítését leállította, ezért a program nem törölt semmit: "
+                          "az adatbázis nem változott.");
+}
+
+} // namespace gui

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace gui {
+
+// Below an operation's completion message or failure: where the copy made before it is, or
+// nothing when no copy was needed (copyPath empty).
+QString copyNote(const QString& copyPath);
+
+// The copy could not be made: what failed and where, that nothing was deleted, and what to do.
+QString copyFailedMessage(const QString& folder, const QString& failure);
+
+// The user stopped the copy: nothing was deleted.
+QString copyStoppedMessage();
+
+} // namespace gui

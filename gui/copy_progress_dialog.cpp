@@ -1,0 +1,114 @@
+#include "gui/copy_progress_dialog.h"
+
+#include "gui/program_title.h"
+#include "gui/registry_copy_file.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_copy.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <limits>
+#include <thread>
+
+namespace gui {
+namespace {
+
+// The bar counts in thousands when the rows would not fit its int range.
+int barValue(std::uint64_t rows, std::uint64_t rowsInAll)
+{
+    return static_cast<int>(rowsInAll > std::numeric_limits<int>::max() ? rows / 1000 : rows);
+}
+
+// Thrown by the copy's progress report once the user asked to stop.
+struct StopRequested {};
+
+} // namespace
+
+CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CopyProgress"));
+    setWindowTitle(programTitle());
+    setModal(true);
+    heading_ = new QLabel(QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"), this);
+    tableLabel = new QLabel(QStringLiteral("A táblák listája…"), this);
+    tableLabel->setObjectName(QStringLiteral("CopyTable"));
+    bar = new QProgressBar(this);
+    bar->setRange(0, rowsInAll == 0 ? 0 : barValue(rowsInAll, rowsInAll));
+    bar->setMinimumWidth(360);
+    cancelButton = new QPushButton(QStringLiteral("Mégse"), this);
+    cancelButton->setObjectName(QStringLiteral("CopyCancel"));
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &CopyProgressDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading_);
+    layout->addWidget(tableLabel);
+    layout->addWidget(bar);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+}
+
+void CopyProgressDialog::showProgress(const QString& table, std::uint64_t tableRows, std::uint64_t rowsInAll)
+{
+    if (stopRequested_)
+        return;
+    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
+    tableLabel->setText(QStringLiteral("„%1” tábla: %2 sor").arg(table, hungarian.toString(static_cast<qulonglong>(tableRows))));
+    if (bar->maximum() > 0)
+        bar->setValue(std::min(barValue(rowsInAll, rowsInAll), bar->maximum()));
+}
+
+void CopyProgressDialog::reject()
+{
+    stopRequested_ = true;
+    cancelButton->setEnabled(false);
+    heading_->setText(QStringLiteral("A másolás leáll; a program nem töröl semmit…"));
+}
+
+CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
+                             std::uint64_t rowsInAll, QWidget* parent)
+{
+    CopyProgressDialog dialog(rowsInAll, parent);
+    CopyOutcome outcome;
+    const QDateTime at = QDateTime::currentDateTime();
+    std::thread copying([&] {
+        try {
+            outcome.path = writeCopyFile(connection, folder, at, [&](const provisioning::CopyProgress& progress) {
+                if (dialog.stopRequested())
+                    throw StopRequested();
+                QMetaObject::invokeMethod(&dialog, [&dialog, progress] {
+                    dialog.showProgress(QString::fromStdString(progress.table), progress.tableRows,
+                                        progress.rowsInAll);
+                }, Qt::QueuedConnection);
+            });
+            outcome.result = CopyOutcome::Result::made;
+        } catch (const StopRequested&) {
+            outcome.result = CopyOutcome::Result::stopped;
+        } catch (const CopyFailure& failure) {
+            outcome.failure = QString::fromStdString(failure.what());
+        } catch (const provisioning::Failure& failure) {
+            if (provisioning::isRightsRefusal(failure))
+                outcome.refusal = failure;
+            outcome.failure = QStringLiteral("A szerver nem adta ki az adatokat: %1").arg(QString::fromStdString(failure.what()));
+        } catch (const std::exception& failure) {
+            outcome.failure = QString::fromStdString(failure.what());
+        }
+        QMetaObject::invokeMethod(&dialog, &CopyProgressDialog::finish, Qt::QueuedConnection);
+    });
+    dialog.exec();
+    copying.join();
+    return outcome;
+}
+
+} // namespace gui

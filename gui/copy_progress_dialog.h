@@ -1,0 +1,64 @@
+#pragma once
+
+#include "provisioning/failure.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace provisioning {
+class Connection;
+}
+
+namespace gui {
+
+// Shows how far the copy of the registry has got: the table and its rows so far, a bar over
+// all rows, and "Mégse". "Mégse", Escape and the close box ask the copy to stop; the window
+// closes once it has.
+class CopyProgressDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent = nullptr);
+
+    void showProgress(const QString& table, std::uint64_t tableRows, std::uint64_t rowsInAll);
+    // Whether the user asked to stop; read by the copy, from its own thread.
+    bool stopRequested() const { return stopRequested_; }
+    // The copy has ended: the window closes.
+    void finish() { done(Accepted); }
+
+    void reject() override;
+
+    QLabel* tableLabel = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+private:
+    QLabel* heading_ = nullptr;
+    std::atomic<bool> stopRequested_ = false;
+};
+
+// How a copy made with the progress window ended.
+struct CopyOutcome {
+    enum class Result { made, stopped, failed };
+    Result result = Result::failed;
+    QString path;     // the file, when made
+    QString failure;  // what failed, in Hungarian, when failed
+    // When failed because the server refused the account the reading: the server's refusal.
+    std::optional<provisioning::Failure> refusal;
+};
+
+// Writes the registry's copy to a new file in folder (writeCopyFile) on a thread of its own,
+// while the progress window keeps the program responding; the connection is used by that
+// thread alone until this returns.
+CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
+                             std::uint64_t rowsInAll, QWidget* parent);
+
+} // namespace gui

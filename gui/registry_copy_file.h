@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace provisioning {
+class Connection;
+struct CopyProgress;
+}
+
+namespace gui {
+
+// A copy that could not be written: what failed and where, in Hungarian, for the box.
+class CopyFailure : public std::runtime_error {
+public:
+    explicit CopyFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Writes the registry's copy (provisioning::writeRegistryCopy) to a new file in folder, named
+// after the time ("zelmora-2026-12-16-0412.sql"; "-2", "-3" … when that name is taken: an
+// earlier copy is never overwritten). The file is written under a temporary name and renamed
+// only once it is complete and on the disk, so a file with the final name is always whole;
+// after a failure, or an exception from progress, no file is left. Returns the file's full path.
+// Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
+QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
+                      const std::function<void(const provisioning::CopyProgress&)>& progress);
+
+} // namespace gui

@@ -1,0 +1,165 @@
+// The copy of the registry database made before data is lost, against the real server: restored
+// with the server's own command-line client after the database is gone, it gives back the same
+// definitions and the same bytes; a copy that fails on the way leaves no table locked.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+using namespace provisioning;
+
+namespace {
+
+// An office's registry: accented latin2 text, quotes, backslashes, line breaks and a NULL among
+// the lessees; a table of the office's own with every byte value in a blob, a long text, numbers,
+// a timestamp and a generated column; a table whose name is SQL; a view; a trigger and a
+// procedure.
+const char* const kOfficeRows = R"sql(
+INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes, bDij) VALUES
+  ('Kővári Ödön', 'Nyárkapu', 'Fő u. 1.', NULL, 120),
+  ('Szűcs Űrsula', 'Őrbottyán', 'O''Brien köz 2.', 'sor1\nsor2\r\n"idézet" \\ vége', -3),
+  ('ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP', '', '', 'árvíztűrő tükörfúrógép', 0);
+CREATE TABLE zelmora.iratok (
+  id int NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  kep longblob,
+  szoveg mediumtext CHARACTER SET latin2 COLLATE latin2_hungarian_ci,
+  osszeg decimal(12,2),
+  arany float(10,4),
+  mikor timestamp NULL DEFAULT NULL,
+  dupla decimal(13,2) GENERATED ALWAYS AS (osszeg * 2) STORED
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+INSERT INTO zelmora.iratok (kep, szoveg, osszeg, arany, mikor) VALUES
+  ((SELECT GROUP_CONCAT(CHAR(seq) ORDER BY seq SEPARATOR '') FROM
+      (SELECT a.n * 16 + b.n AS seq FROM
+        (SELECT 0 n UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5
+         UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9 UNION SELECT 10 UNION SELECT 11
+         UNION SELECT 12 UNION SELECT 13 UNION SELECT 14 UNION SELECT 15) a,
+        (SELECT 0 n UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5
+         UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9 UNION SELECT 10 UNION SELECT 11
+         UNION SELECT 12 UNION SELECT 13 UNION SELECT 14 UNION SELECT 15) b) AS bytes),
+   REPEAT('Hosszú szöveg ő és ű betűkkel. ', 4000), 12345678.91, 0.1234, '2026-03-15 10:20:30'),
+  (x'', NULL, NULL, NULL, NULL),
+  (NULL, '', -0.01, -1.5, '1999-12-31 23:59:59');
+CREATE TABLE zelmora.`x``; DROP DATABASE zelmora; --` (n int) ENGINE=MyISAM;
+INSERT INTO zelmora.`x``; DROP DATABASE zelmora; --` VALUES (1), (NULL);
+CREATE VIEW zelmora.osszesito AS
+  SELECT b.bNev, i.osszeg FROM zelmora.berlo b JOIN zelmora.iratok i ON i.id = b.IDb;
+CREATE VIEW zelmora.reszlet AS SELECT bNev FROM zelmora.osszesito;
+CREATE TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
+  FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);
+CREATE PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;
+)sql";
+
+// What must come back: each table's definition and checksum, each view's definition, and the
+// triggers' and routines' names.
+std::map<std::string, std::string> registryState()
+{
+    std::map<std::string, std::string> state;
+    for (const auto& row : local_server::query(
+             "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'")) {
+        const std::string name = "zelmora.`" + row.at(0) + "`";
+        if (row.at(1) == "VIEW") {
+            state["view " + row.at(0)] = local_server::query("SHOW CREATE VIEW " + name).at(0).at(1);
+            continue;
+        }
+        std::string quoted = "zelmora.`";
+        for (char c : row.at(0))
+            quoted += c == '`' ? std::string("``") : std::string(1, c);
+        quoted += "`";
+        state["table " + row.at(0)] = local_server::query("SHOW CREATE TABLE " + quoted).at(0).at(1);
+        state["checksum " + row.at(0)] = local_server::query("CHECKSUM TABLE " + quoted + " EXTENDED").at(0).at(1);
+    }
+    state["triggers"] = local_server::scalar(
+        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'");
+    state["routines"] = local_server::scalar(
+        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'");
+    return state;
+}
+
+class RegistryCopyOnServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        local_server::forgetRegistry();
+        runCreateSequence(connection, "registry-copy-test", [](int, const std::string&) {});
+        local_server::query(kOfficeRows);
+    }
+    void TearDown() override
+    {
+        std::remove(file.c_str());
+        local_server::forgetRegistry();
+    }
+
+    std::string copy(const std::function<void(const CopyProgress&)>& progress = [](const CopyProgress&) {})
+    {
+        std::string script;
+        writeRegistryCopy(connection, [&](std::string_view piece) { script += piece; }, progress);
+        return script;
+    }
+
+    std::string openTables() { return local_server::scalar("SHOW OPEN TABLES FROM zelmora WHERE In_use > 0"); }
+
+    ClientConnection connection;
+    std::string file = testing::TempDir() + "zelmora-copy-test.sql";
+};
+
+} // namespace
+
+TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndBytes)
+{
+    const auto before = registryState();
+    ASSERT_EQ(before.count("checksum iratok"), 1u);
+    ASSERT_EQ(before.at("triggers"), "iratok_jelzes");
+    std::vector<std::string> tablesSeen;
+    const std::string script = copy([&](const CopyProgress& progress) {
+        if (tablesSeen.empty() || tablesSeen.back() != progress.table)
+            tablesSeen.push_back(progress.table);
+    });
+    EXPECT_EQ(tablesSeen.size(), 10u) << "the eight, iratok and x`…";
+    EXPECT_EQ(openTables(), "") << "the copy leaves no table locked";
+    std::ofstream(file, std::ios::binary) << script;
+
+    local_server::query("DROP DATABASE zelmora");
+    local_server::runScript(file);
+    const auto after = registryState();
+    for (const auto& [what, value] : before)
+        EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << what;
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(local_server::scalar("SELECT bMegjegyzes IS NULL FROM zelmora.berlo WHERE bNev = 'Kővári Ödön'"), "1");
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.reszlet"), "3");
+
+    // Restored over a registry that "Létrehoz" made again, it gives back the same too.
+    runCreateSequence(connection, "registry-copy-test", [](int, const std::string&) {});
+    local_server::runScript(file);
+    EXPECT_EQ(registryState(), before);
+}
+
+// The connection lost between two tables, or the file refusing a piece: the copy ends with
+// that failure, and no table stays locked.
+TEST_F(RegistryCopyOnServer, AFailureOnTheWayEndsTheCopyAndUnlocksTheTables)
+{
+    const std::string ours = connection.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value_or("");
+    EXPECT_THROW(copy([&](const CopyProgress& progress) {
+                     if (progress.table == "dij")
+                         local_server::query("KILL " + ours);
+                 }),
+                 Failure);
+    local_server::waitUntilSessionsEnded("ID = " + ours);
+    EXPECT_EQ(openTables(), "");
+
+    EXPECT_THROW(writeRegistryCopy(
+                     connection, [](std::string_view) { throw std::runtime_error("disk full"); },
+                     [](const CopyProgress&) {}),
+                 std::runtime_error);
+    EXPECT_EQ(openTables(), "");
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "4") << "nothing dropped";
+}
