@@ -35,7 +35,7 @@ struct StopRequested {};
 CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CopyProgress"));
-    setWindowTitle(programTitle());
+    setWindowTitle(programTitle() + QStringLiteral(" – másolat"));
     setModal(true);
     heading_ = new QLabel(QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"), this);
     tableLabel = new QLabel(QStringLiteral("A táblák listája…"), this);
