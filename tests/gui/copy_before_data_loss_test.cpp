@@ -5,12 +5,14 @@
 // no file is left, and a box says what failed and where.
 #include "local_server.h"
 #include "modal_answers.h"
+#include "gui/copy_folder.h"
 #include "gui/copy_messages.h"
 #include "gui/copy_progress_dialog.h"
 #include "gui/main_window.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -216,6 +218,31 @@ private slots:
         QCOMPARE(stopped.text, gui::copyStoppedMessage());
         QCOMPARE(filesIn(folder), QStringList());
         QCOMPARE(registryState(), before);
+    }
+
+    // Root's copies go to a folder under /var/backups that only root enters; one found there with
+    // wider rights is narrowed, and a link there is refused. Others' go to their Documents.
+    void copyFolderFitsWhoRunsTheProgram()
+    {
+        if (::geteuid() != 0) {
+            QVERIFY(gui::copy_folder::standard().endsWith(QStringLiteral("/Zelmora mentések")));
+            QSKIP("the folder under /var/backups is root's");
+        }
+        QCOMPARE(gui::copy_folder::standard(), QStringLiteral("/var/backups/zelmora-setup"));
+        const QString made = QStringLiteral("/var/backups/zelmora-setup-test-%1").arg(QCoreApplication::applicationPid());
+        const QString link = made + QStringLiteral("-link");
+        const auto removeBoth = qScopeGuard([&] {
+            QDir(made).removeRecursively();
+            QFile::remove(link);
+        });
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QVERIFY(gui::copy_folder::prepare(made));
+        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
+        QVERIFY(QFile::setPermissions(made, ownerOnly | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(gui::copy_folder::prepare(made));
+        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
+        QVERIFY(QFile::link(made, link));
+        QVERIFY(!gui::copy_folder::prepare(link));
     }
 
     void aCopyThatCannotBeWrittenDeletesNothing_data()
