@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 bash scripts/windows/build.sh
 bash scripts/setup.sh
-bash scripts/install-packages.sh wine wine64 xvfb xdotool unzip icoutils tcpdump
+bash scripts/install-packages.sh wine wine64 xvfb xdotool x11-xkb-utils xkb-data unzip icoutils tcpdump
 
 cmake --preset default >/dev/null
 cmake --build build --target create_sequence_tool
@@ -27,8 +27,11 @@ finish() {
 }
 trap finish EXIT
 # The end-to-end test runs the program as other Unix users, so the display admits everyone
-# local; it is this script's own and ends with it.
-start_xvfb -screen 0 1280x1024x24 -nolisten tcp -ac
+# local; it is this script's own and ends with it. Its keymap is Hungarian, so that xdotool
+# finds ő and ű on keys of their own, as Wine needs (tests/wine/program-under-wine.sh); no
+# reset when the last client leaves, which would bring back the default keymap.
+start_xvfb -screen 0 1280x1024x24 -nolisten tcp -ac -noreset
+setxkbmap -layout hu
 
 ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" \
     ctest --test-dir build-windows --output-on-failure

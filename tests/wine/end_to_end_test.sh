@@ -7,9 +7,10 @@
 # in as an administrator with a password made for the test:
 #   environment  a mysql_native_password administrator given in ZELMORA_ADMIN_USER and
 #                ZELMORA_ADMIN_PASSWORD (a password with Hungarian letters): no dialog;
-#   dialog       an ed25519 administrator typed into the login dialog: "Mégse" gives the
-#                "Confirm" box, whose Yes ends the program; a wrong password brings the dialog
-#                back; the right one opens the main window.
+#   dialog       an ed25519 administrator typed into the login dialog (a password with ő and
+#                ű, typed on the display's Hungarian keymap): "Mégse" gives the "Confirm" box,
+#                whose Yes ends the program; a wrong password brings the dialog back; the right
+#                one opens the main window on the administrator's session.
 # Then:
 #   - "Létrehoz" builds the same tables and rows as the Linux build, and the account zelmora
 #     then logs in with the password given;
@@ -78,7 +79,7 @@ if [ "$login" = environment ]; then
          IDENTIFIED VIA mysql_native_password USING PASSWORD('$administrator_password')"
     administrator_environment=(ZELMORA_ADMIN_USER="$administrator" ZELMORA_ADMIN_PASSWORD="$administrator_password")
 else
-    administrator_password='Ed25519-jelszo'
+    administrator_password='Ed25519-jelszó tűzőr ŐŰ'
     [ "$ed25519_installed" != 0 ] || sql "INSTALL SONAME 'auth_ed25519'"
     sql "CREATE OR REPLACE USER '$administrator'@'localhost'
          IDENTIFIED VIA ed25519 USING PASSWORD('$administrator_password')"
@@ -122,10 +123,13 @@ if [ "$login" = dialog ]; then
     wait_for 30 window "$login_dialog" || fail "a wrong password did not bring the dialog back"
     [ -z "$(window "$main_window")" ] || fail "a wrong password opened the main window"
     type_into_login "$administrator" "$administrator_password"
-    echo "login dialog: a wrong password brings it back; the ed25519 administrator logs in"
+    echo "login dialog: a wrong password brings it back; the right one typed"
 fi
 wait_for 60 window "$main_window" || fail "main window did not appear"
 main=$(window "$main_window")
+[ -n "$(sql "SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '$administrator'")" ] \
+    || fail "the program has no session as $administrator"
+echo "main window: the program logged in as $administrator"
 [ -z "$(window '^Confirm$')" ] || fail "the program could not log in"
 [ -z "$(window "$login_dialog")" ] || fail "the login dialog is still up"
 click "$main" 109 84   # "Létrehoz"

@@ -6,8 +6,9 @@
 # keeps its own). Root logs in with caching_sha2_password and a password just set, so the server
 # has no cached entry and asks for the full authentication; the Unix user made for the test has
 # no account. Twice, the second time after a server restart:
-#   - the built-in login is refused and the login dialog comes; root's password typed into it
-#     opens the main window, and the program's session is encrypted (the server's own status);
+#   - the built-in login is refused and the login dialog comes; root's password, with ő and ű,
+#     typed into it on the display's Hungarian keymap opens the main window, and the program's
+#     session is root's and encrypted (the server's own status);
 #   - "Létrehoz" builds the same tables and rows as the Linux build, and zelmora logs in.
 # Then with the server's TLS switched off and root's password set again, root given in
 # ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD: only the RSA path is left, and Wine 8's bcrypt
@@ -30,7 +31,7 @@ netns=zelmora-wine-mysql
 server=(env TMPDIR=/tmp bash "$here/../../scripts/server-chroot.sh")
 server_options=(mysql --port 3306 --netns "$netns")
 user=zelmora-wine-mysql
-root_password='MySQL-root-97x'
+root_password='MySQL-root-97x őrző űr'
 password='Wine-jelszó 1'
 
 work=$(mktemp -d /tmp/zelmora-wine-mysql.XXXXXX)

@@ -58,9 +58,37 @@ window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 main_window='^ {26}P.+lda M.+hely$'
 login_dialog='^Bejelentkez.+s a MySQL szerverre$'
 
+# xdotool types a character with the key that has its keysym at level 1 or 2 (Shift) of the X
+# keymap. For one without such a key it binds the keysym to a spare keycode for the moment, which
+# Wine never picks up: the letter does not arrive. So the display needs a Hungarian keymap
+# (scripts/windows/test.sh loads one), and typing fails here when a letter has no key.
+declare -A hungarian_keysyms=(
+    [á]=aacute [é]=eacute [í]=iacute [ó]=oacute [ö]=odiaeresis [ő]=odoubleacute [ú]=uacute
+    [ü]=udiaeresis [ű]=udoubleacute [Á]=Aacute [É]=Eacute [Í]=Iacute [Ó]=Oacute
+    [Ö]=Odiaeresis [Ő]=Odoubleacute [Ú]=Uacute [Ü]=Udiaeresis [Ű]=Udoubleacute
+)
+# check_keys <text>: fails unless each letter of the text outside ASCII is a Hungarian one that
+# a key of the display's keymap has (first group, level 1 or 2).
+check_keys() {
+    local keymap levels letter rest=$1
+    keymap=$(xkbcomp -xkb "$DISPLAY" -) || fail "the keymap of $DISPLAY cannot be read"
+    levels=" $(sed -nE 's/^ *(key <[^>]*> *\{|symbols\[Group1\] *=) *\[ *([^], ]+)( *, *([^], ]+))?.*/\2 \4/p' \
+                <<<"$keymap" | tr '\n' ' ') "
+    for letter in "${!hungarian_keysyms[@]}"; do
+        [[ "$1" == *"$letter"* ]] || continue
+        [[ "$levels" == *" ${hungarian_keysyms[$letter]} "* ]] || fail "the keymap of $DISPLAY has" \
+            "no key for $letter (${hungarian_keysyms[$letter]}): xdotool would bind a spare keycode," \
+            "which Wine does not see; load a Hungarian one (setxkbmap -layout hu)"
+        rest=${rest//"$letter"/}
+    done
+    ! LC_ALL=C grep -q '[^ -~]' <<<"$rest" \
+        || fail "no keysym known here for the letters $(LC_ALL=C tr -d ' -~' <<<"$rest")"
+}
+
 # type_into_login <name> <password>: the dialog opens with the focus on the password, below the
 # name; Enter presses OK. Ends when that dialog is gone.
 type_into_login() {
+    check_keys "$1$2"
     local dialog; dialog=$(window "$login_dialog")
     xdotool windowfocus --sync "$dialog"
     xdotool key shift+Tab ctrl+a
