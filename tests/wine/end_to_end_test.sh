@@ -16,7 +16,9 @@
 #     then logs in with the password given;
 #   - with the registry application open on this PC (a session of the account zelmora in its
 #     database), "Adatbásis törlése" gives a box and drops nothing;
-#   - "Adatbásis törlése" drops the registry database;
+#   - with rows of the office's own, "Adatbásis törlése" asks; "Igen" writes a copy into the
+#     user's Documents\Zelmora mentések, drops the registry database, and the copy restores it
+#     with the Linux client as it was;
 #   - without libmariadb.dll in the folder, the "Confirm" box comes after the splash, and Yes
 #     ends the program with status 0.
 # Environment: DISPLAY (an X server that the user may use), ZELMORA_REFERENCE_TOOL (the Linux
@@ -148,10 +150,29 @@ diff -u "$work/linux.sql" "$work/while-open.sql" || fail "the registry changed w
 stop_application
 echo "registry application open: a box, nothing dropped"
 
+# The registry in use (rows and a table of the office's own): "Igen" writes a copy into the
+# user's Documents\Zelmora mentések before anything goes, and the Linux client restores it.
+sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
+     CREATE TABLE zelmora.naplo (n int, adat blob) ENGINE=MyISAM;
+     INSERT INTO zelmora.naplo VALUES (1, x'00FF270A5C'), (2, NULL)"
+in_use() { mariadb-dump --skip-comments --skip-dump-date zelmora; }
+in_use >"$work/in-use.sql"
 click "$main" 321 84   # "Adatbásis törlése"
-answer_plain_box "Adatbásis törlése"
+wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
+question=$(window '^zelmora-setup$')
+xdotool windowfocus --sync "$question" key alt+i
+wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '^zelmora-setup\$' | head -n1)\" != '$question' ]" \
+    || fail "the question stays after Igen"
+answer_plain_box "Adatbásis törlése after Igen"
 [ -z "$(sql "SHOW DATABASES LIKE 'zelmora'")" ] || fail "the registry database is still there"
-echo "removed: the registry database is gone"
+documents="$work/prefix/drive_c/users/$user/Documents"
+mapfile -t copies < <(find -L "$documents/Zelmora mentések" -type f 2>/dev/null)
+[ "${#copies[@]}" -eq 1 ] && [[ "$(basename "${copies[0]}")" =~ ^zelmora-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{4}\.sql$ ]] \
+    || fail "not one copy in $documents/Zelmora mentések: ${copies[*]:-none}"
+mariadb <"${copies[0]}" || fail "the copy does not restore"
+in_use >"$work/restored.sql"
+diff -u "$work/in-use.sql" "$work/restored.sql" || fail "the restored registry differs"
+echo "removed after Igen: the copy in Documents\\Zelmora mentések restores the registry as it was"
 as_user wineserver -k
 wait "$program" 2>/dev/null || true
 
