@@ -21,11 +21,6 @@
 namespace gui {
 namespace {
 
-// The bar counts in thousands when the rows would not fit its int range.
-int barValue(std::uint64_t rows, std::uint64_t rowsInAll)
-{
-    return static_cast<int>(rowsInAll > std::numeric_limits<int>::max() ? rows / 1000 : rows);
-}
 
 // Thrown by the copy's progress report once the user asked to stop.
 struct StopRequested {};
@@ -41,7 +36,9 @@ CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent)
     tableLabel = new QLabel(QStringLiteral("A táblák listája…"), this);
     tableLabel->setObjectName(QStringLiteral("CopyTable"));
     bar = new QProgressBar(this);
-    bar->setRange(0, rowsInAll == 0 ? 0 : barValue(rowsInAll, rowsInAll));
+    // In thousands of rows when the rows would not fit the bar's int range.
+    rowsPerStep_ = rowsInAll > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? 1000 : 1;
+    bar->setRange(0, static_cast<int>(rowsInAll / rowsPerStep_));
     bar->setMinimumWidth(360);
     cancelButton = new QPushButton(QStringLiteral("Mégse"), this);
     cancelButton->setObjectName(QStringLiteral("CopyCancel"));
@@ -66,7 +63,7 @@ void CopyProgressDialog::showProgress(const QString& table, std::uint64_t tableR
     const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
     tableLabel->setText(QStringLiteral("„%1” tábla: %2 sor").arg(table, hungarian.toString(static_cast<qulonglong>(tableRows))));
     if (bar->maximum() > 0)
-        bar->setValue(std::min(barValue(rowsInAll, rowsInAll), bar->maximum()));
+        bar->setValue(static_cast<int>(std::min<std::uint64_t>(rowsInAll / rowsPerStep_, bar->maximum())));
 }
 
 void CopyProgressDialog::reject()

@@ -42,6 +42,7 @@ public:
 
 private:
     QLabel* heading_ = nullptr;
+    std::uint64_t rowsPerStep_ = 1;
     std::atomic<bool> stopRequested_ = false;
 };
 

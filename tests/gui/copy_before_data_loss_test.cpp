@@ -112,6 +112,20 @@ struct SeenNote {
     }
 };
 
+// Presses the button, answers the question with "Igen" (checking it names the folder) and then
+// the box that ends the operation; duringCopy, when given, answers the copy's progress window.
+void pressAndSayIgen(QPushButton* button, const QString& folder, SeenNote& end,
+                     const ModalAnswers::Answer& duringCopy = {})
+{
+    ModalAnswers answers;
+    answers.then(answerQuestion(folder)).then(end.answer());
+    if (duringCopy)
+        answers.duringCopy(duringCopy);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0u);
+    QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+}
+
 void run(const QString& command)
 {
     QProcess process;
@@ -165,13 +179,7 @@ private slots:
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
         SeenNote done;
-        {
-            ModalAnswers answers;
-            answers.then(answerQuestion(folder)).then(done.answer());
-            QTest::mouseClick(create ? form.createButton : form.removeButton, Qt::LeftButton);
-            QCOMPARE(answers.pending(), 0u);
-            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-        }
+        pressAndSayIgen(create ? form.createButton : form.removeButton, folder, done);
         QCOMPARE(done.name, QStringLiteral("PlainBox"));
         QCOMPARE(done.text, completion);
         const QStringList files = filesIn(folder);
@@ -198,21 +206,14 @@ private slots:
         form.copyFolder = folder;
         SeenNote stopped;
         bool stopping = false;
-        {
-            ModalAnswers answers;
-            answers.then(answerQuestion(folder)).then(stopped.answer());
-            answers.duringCopy([&](QWidget* modal) {
-                auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
-                QVERIFY(progress);
-                QCOMPARE(progress->cancelButton->text(), QStringLiteral("Mégse"));
-                QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
-                stopping = !progress->cancelButton->isEnabled() && progress->isVisible();
-                gated.open();
-            });
-            QTest::mouseClick(form.removeButton, Qt::LeftButton);
-            QCOMPARE(answers.pending(), 0u);
-            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-        }
+        pressAndSayIgen(form.removeButton, folder, stopped, [&](QWidget* modal) {
+            auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
+            const auto letTheCopyGoOn = qScopeGuard([&] { gated.open(); });
+            QVERIFY(progress);
+            QCOMPARE(progress->cancelButton->text(), QStringLiteral("Mégse"));
+            QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
+            stopping = !progress->cancelButton->isEnabled() && progress->isVisible();
+        });
         QVERIFY(stopping);
         QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
         QCOMPARE(stopped.text, gui::copyStoppedMessage());
@@ -285,13 +286,7 @@ private slots:
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
         SeenNote failed;
-        {
-            ModalAnswers answers;
-            answers.then(answerQuestion(folder)).then(failed.answer());
-            QTest::mouseClick(form.removeButton, Qt::LeftButton);
-            QCOMPARE(answers.pending(), 0u);
-            QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-        }
+        pressAndSayIgen(form.removeButton, folder, failed);
         QCOMPARE(failed.name, QStringLiteral("ErrorBox"));
         QVERIFY2(failed.text.startsWith(QStringLiteral("Nem sikerült másolatot készíteni a zelmora adatbázisról ebbe a mappába:\n    ")
                                         + QDir::toNativeSeparators(folder) + QStringLiteral("\n\n") + reason),
