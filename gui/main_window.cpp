@@ -9,12 +9,7 @@
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 #include "gui/registry_busy_messages.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/counting_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/registry_sessions.h"
-#include "provisioning/registry_use.h"
+#include "gui/registry_in_use_question.h"
 #include "provisioning/secret.h"
 
 #include <QLabel>
@@ -23,7 +18,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <numeric>
 #include <exception>
 
 namespace gui {
@@ -46,16 +40,19 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
     return button;
 }
 
-// The rows a copy of the registry writes, for its progress bar.
-std::uint64_t rowsOf(const provisioning::RegistryInUse& inUse)
+// What the plain box says when an operation has run to its end.
+QString completionMessage(provisioning::RegistryOperation operation)
 {
-    const auto sum = [](std::uint64_t rows, const provisioning::TableRows& table) {
-        return rows + table.rows.value_or(0);
-    };
-    return std::accumulate(inUse.otherTables.begin(), inUse.otherTables.end(),
-                           std::accumulate(inUse.registryTables.begin(), inUse.registryTables.end(),
-                                           std::uint64_t{0}, sum),
-                           sum);
+    switch (operation) {
+    case provisioning::RegistryOperation::create:
+        break;
+    case provisioning::RegistryOperation::removal:
+        return QStringLiteral("Adatbázis törlése befejeződött. ");
+    case provisioning::RegistryOperation::accountOnly:
+        return QStringLiteral("A zelmora fiók beállítása befejeződött. Az adatbázis adatai "
+                              "változatlanok maradtak.");
+    }
+    return QStringLiteral("Adatbázis létrehozás befejeződött. ");
 }
 
 } // namespace
@@ -107,133 +104,117 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
-void MainWindow::showFailure(const std::exception& failure, const QString& copyPath)
+void MainWindow::showFailure(const std::exception_ptr& failure, const QString& copyPath)
 {
-    logFailureDetail(failure);
-    message_boxes::showError(failureMessage(failure), copyNote(copyPath));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& shown) {
+        logFailureDetail(shown);
+        message_boxes::showError(failureMessage(shown), copyNote(copyPath));
+    }
 }
 
-void MainWindow::changeRegistry(RegistryOperation operation, const Preparation& prepare,
-                                const Change& change)
+void MainWindow::runOperation(provisioning::RegistryOperation operation)
 {
-    std::optional<provisioning::Failure> refusal = tryToChangeRegistry(operation, prepare, change);
-    while (refusal) {
-        if (const std::optional<provisioning::Failure> failure = logInAgain_(*refusal)) {
-            message_boxes::showError(failureMessage(*failure));  // its detail is logged already
+    const auto forgetPassword = qScopeGuard([this] {
+        if (password_)
+            provisioning::wipe(*password_);
+        password_.reset();
+    });
+    for (;;) {
+        const provisioning::OperationOutcome outcome =
+            provisioning::runRegistryOperation(connection_, operation, *this);
+        if (!outcome.refusedBeforeAnyChange || !logInAgain_) {
+            showOutcome(outcome);
             return;
         }
-        refusal = tryToChangeRegistry(operation, prepare, change);
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const provisioning::Failure& refusal) {
+            if (const std::optional<provisioning::Failure> failure = logInAgain_(refusal)) {
+                message_boxes::showError(failureMessage(*failure));  // its detail is logged already
+                return;
+            }
+        }
     }
 }
 
-std::optional<provisioning::Failure> MainWindow::tryToChangeRegistry(RegistryOperation operation,
-                                                                     const Preparation& prepare,
-                                                                     const Change& change)
+void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
-    provisioning::CountingConnection counted(connection_);
-    QString copyPath;
-    try {
-        changeUnlessStopped(counted, operation, prepare, change, copyPath);
-    } catch (const provisioning::Failure& failure) {
-        if (logInAgain_ && counted.accepted() == 0 && provisioning::isRightsRefusal(failure))
-            return failure;
-        showFailure(failure, copyPath);
-    } catch (const std::exception& failure) {
-        showFailure(failure, copyPath);
-    }
-    return std::nullopt;
-}
-
-void MainWindow::changeUnlessStopped(provisioning::Connection& connection, RegistryOperation operation,
-                                     const Preparation& prepare, const Change& change,
-                                     QString& copyPath)
-{
-    const provisioning::OperationLock lock(connection);
-    if (!lock.held()) {
+    using Ending = provisioning::OperationOutcome::Ending;
+    const QString copyPath = QString::fromStdString(outcome.copyPath);
+    switch (outcome.ending) {
+    case Ending::done:
+        message_boxes::showPlain(completionMessage(outcome.operation), copyNote(copyPath));
+        break;
+    case Ending::otherSetupRunning:
         message_boxes::showWarning(otherSetupRunningMessage());
-        return;
-    }
-    const std::vector<provisioning::RegistrySession> sessions = provisioning::findRegistrySessions(connection);
-    if (!sessions.empty()) {
-        message_boxes::showWarning(registryUsedElsewhereMessage(sessions));
-        return;
-    }
-    const provisioning::RegistryTables tables = operation == RegistryOperation::create
-        ? provisioning::RegistryTables::registry
-        : provisioning::RegistryTables::wholeDatabase;
-    if (!provisioning::registryTablesFree(connection, tables)) {
+        break;
+    case Ending::registryUsedElsewhere:
+        message_boxes::showWarning(registryUsedElsewhereMessage(outcome.sessions));
+        break;
+    case Ending::registryTablesHeld:
         message_boxes::showWarning(registryTablesHeldMessage());
-        return;
+        break;
+    case Ending::declined:
+        break;
+    case Ending::copyStopped:
+        message_boxes::showWarning(copyStoppedMessage());
+        break;
+    case Ending::copyFailed:
+        message_boxes::showError(copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
+        break;
+    case Ending::failed:
+        showFailure(outcome.failure, copyPath);
+        break;
     }
-    const std::optional<provisioning::RegistryInUse> inUse = provisioning::findRegistryInUse(connection);
-    if ((inUse && !message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, *inUse, copyFolder)))
-        || !prepare())
-        return;
-    if (inUse && !copyBeforeDataLoss(*inUse, copyPath))
-        return;
-    // Once more: the user may have taken a while over the question or the password.
-    if (!provisioning::registryTablesFree(connection, tables)) {
-        message_boxes::showWarning(registryTablesHeldMessage());
-        return;
-    }
-    change(connection, copyPath);
 }
 
-bool MainWindow::copyBeforeDataLoss(const provisioning::RegistryInUse& inUse, QString& copyPath)
+provisioning::DataLossAnswer MainWindow::askBeforeDataLoss(provisioning::RegistryOperation operation,
+                                                           const provisioning::RegistryInUse& inUse)
 {
-    // On the connection itself: the copy reads only, and what it sets for its reading (the
-    // tables' read locks, the time zone) is undone before it returns.
-    const CopyOutcome copy = copyWithProgress(connection_, copyFolder, rowsOf(inUse), this);
+    return message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, inUse, copyFolder),
+                                            operation == provisioning::RegistryOperation::create);
+}
+
+std::optional<std::string> MainWindow::applicationPassword()
+{
+    if (!password_)
+        password_ = gui::applicationPassword(this);
+    return password_;
+}
+
+provisioning::RegistryCopy MainWindow::copyRegistry(provisioning::Connection& connection,
+                                                    std::uint64_t rowsInAll)
+{
+    const CopyOutcome copy = copyWithProgress(connection, copyFolder, rowsInAll, this);
+    if (copy.refusal)
+        throw *copy.refusal;  // an administrator's login may mend it
+    using Result = provisioning::RegistryCopy::Result;
     switch (copy.result) {
     case CopyOutcome::Result::made:
-        copyPath = copy.path;
-        return true;
+        return {Result::made, copy.path.toStdString(), {}};
     case CopyOutcome::Result::stopped:
-        message_boxes::showWarning(copyStoppedMessage());
-        return false;
+        return {Result::stopped, {}, {}};
     case CopyOutcome::Result::failed:
-        if (copy.refusal)
-            throw *copy.refusal;  // an administrator's login may mend it
-        message_boxes::showError(copyFailedMessage(copyFolder, copy.failure));
-        return false;
+        break;
     }
-    return false;
+    return {Result::failed, {}, copy.failure.toStdString()};
+}
+
+void MainWindow::report(int k, const std::string& text)
+{
+    setProgress(k, QString::fromStdString(text));
 }
 
 void MainWindow::createDatabase()
 {
-    // Asked once, also when the operation runs again after an administrator's login.
-    std::optional<std::string> password;
-    const auto wipePassword = qScopeGuard([&password] {
-        if (password)
-            provisioning::wipe(*password);
-    });
-    changeRegistry(
-        RegistryOperation::create,
-        [&] {
-            if (!password)
-                password = applicationPassword(this);
-            return password.has_value();
-        },
-        [&](provisioning::Connection& connection, const QString& copyPath) {
-            provisioning::runCreateSequence(connection, *password,
-                                            [this](int k, const std::string& text) {
-                                                setProgress(k, QString::fromStdString(text));
-                                            });
-            message_boxes::showPlain(QStringLiteral("Adatbázis létrehozás befejeződött. "), copyNote(copyPath));
-        });
+    runOperation(provisioning::RegistryOperation::create);
 }
 
 void MainWindow::removeDatabase()
 {
-    changeRegistry(
-        RegistryOperation::removal, [] { return true; },
-        [this](provisioning::Connection& connection, const QString& copyPath) {
-            provisioning::runDatabaseRemoval(connection);
-            for (int k = 1; k <= 8; ++k)
-                setProgress(k, QString());
-            message_boxes::showPlain(QStringLiteral("Adatbázis törlése befejeződött. "), copyNote(copyPath));
-        });
+    runOperation(provisioning::RegistryOperation::removal);
 }
 
 } // namespace gui

@@ -81,17 +81,27 @@ bool confirm(const QString& message)
     return box.clickedButton() == yes;
 }
 
-bool askBeforeDataLoss(const QString& question)
+provisioning::DataLossAnswer askBeforeDataLoss(const QString& question, bool offerAccountOnly)
 {
+    using provisioning::DataLossAnswer;
     QMessageBox box;
     box.setObjectName(QStringLiteral("DataLossQuestion"));
     prepare(box, QMessageBox::Question, programTitle(), question);
     QPushButton* yes = box.addButton(QStringLiteral("&Igen"), QMessageBox::YesRole);
+    QPushButton* accountOnly = nullptr;
+    if (offerAccountOnly) {
+        accountOnly = box.addButton(QStringLiteral("Csak a &fiók beállítása"), QMessageBox::ActionRole);
+        accountOnly->setObjectName(QStringLiteral("AccountOnly"));
+    }
     QPushButton* no = box.addButton(QStringLiteral("&Nem"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes)
+        return DataLossAnswer::loseData;
+    if (accountOnly != nullptr && box.clickedButton() == accountOnly)
+        return DataLossAnswer::accountOnly;
+    return DataLossAnswer::keepData;
 }
 
 void showError(const QString& failureText, const QString& note)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/registry_operation.h"
+
 #include <QString>
 
 // The program's message boxes. All are modal and centred on the screen.
@@ -13,9 +15,10 @@ void showPlain(const QString& message, const QString& note = {});
 // nothing). Returns false when the box was dismissed with its close box instead.
 bool confirm(const QString& message);
 
-// Question icon, the program's title as caption, "&Igen" and "&Nem"; "Nem" is the default and
-// the escape button, so Enter, Escape and the close box keep the data. True for "Igen".
-bool askBeforeDataLoss(const QString& question);
+// Question icon, the program's title as caption, "&Igen" and "&Nem", and with offerAccountOnly
+// "Csak a &fiók beállítása" between them; "Nem" is the default and the escape button, so Enter,
+// Escape and the close box keep the data.
+provisioning::DataLossAnswer askBeforeDataLoss(const QString& question, bool offerAccountOnly = false);
 
 // Warning icon, the program's title as caption, one "OK" that Enter and Escape press; for what
 // keeps an operation from starting.

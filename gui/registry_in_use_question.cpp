@@ -75,8 +75,12 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
                            "adatbázisról ebbe a mappába:")
          << QStringLiteral("    %1").arg(QDir::toNativeSeparators(copyFolder))
          << QStringLiteral("A másolatból az adatbázis visszaállítható.")
-         << QString()
-         << (operation == RegistryOperation::create
+         << QString();
+    if (operation == RegistryOperation::create)
+        text << QStringLiteral("A „Csak a fiók beállítása” gomb csak a zelmora fiók jelszavát és "
+                               "jogait állítja be: az adatbázis változatlan marad, másolat sem kell.")
+             << QString();
+    text << (operation == RegistryOperation::create
                  ? QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")
                  : QStringLiteral("Törli az adatbázist?"));
     return text.join(QLatin1Char('\n'));

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "provisioning/registry_operation.h"
 
-namespace provisioning {
-struct RegistryInUse;
-}
+#include <QString>
 
 namespace gui {
 
-enum class RegistryOperation { create, removal };
+using provisioning::RegistryOperation;
 
 // The question asked before an operation that would destroy data of a registry in use: what
 // will be lost, table by table with its rows, what takes its place, and that a copy of the
-// database goes to copyFolder first.
+// database goes to copyFolder first; for create, what its account-only answer does.
 QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
                               const QString& copyFolder);
 

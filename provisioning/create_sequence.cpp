@@ -6,14 +6,19 @@
 
 namespace provisioning {
 
-void runCreateSequence(Connection& connection, std::string_view applicationPassword,
-                       const ReportFunction& report)
+void runAccountSetup(Connection& connection, std::string_view applicationPassword)
 {
     checkApplicationPassword(applicationPassword);
     const ServerVersion version = parseServerVersion(connection.serverVersion());
     for (const auto& grant :
          accountGrantStatements(version, connection.escapeString(applicationPassword)))
         connection.execute(grant);
+}
+
+void runCreateSequence(Connection& connection, std::string_view applicationPassword,
+                       const ReportFunction& report)
+{
+    runAccountSetup(connection, applicationPassword);
 
     connection.execute({"CREATE DATABASE /*!32312 IF NOT EXISTS*/ `zelmora`; "});
     connection.execute({" USE zelmora "});

@@ -17,4 +17,9 @@ using ReportFunction = std::function<void(int k, const std::string& text)>;
 void runCreateSequence(Connection& connection, std::string_view applicationPassword,
                        const ReportFunction& report);
 
+// The create sequence's account statements alone: the application account with its password
+// and its rights on `zelmora`; nothing of the registry database is touched. Raises the first
+// Failure at once.
+void runAccountSetup(Connection& connection, std::string_view applicationPassword);
+
 } // namespace provisioning

@@ -33,6 +33,11 @@ const StatementText berloSampleRow = {
     "\"150\",\"0\",\"\")",
 };
 
+const TableShape berloShape = {
+    {"IDb", "bNev", "bIrszam", "bHelyseg", "bUtca", "bAdoszam", "bDij", "bAdo", "bMegjegyzes"},
+    {{"1", "DAZA Zuduvudaderozo", "6947", "Nyárkapu", "Fö u.100.", "12345678-1-12", "150", "0", ""}},
+};
+
 // Fees.
 const StatementText dijTable = {
     "CREATE TABLE `dij` (",
@@ -45,6 +50,8 @@ const StatementText dijTable = {
     "  PRIMARY KEY  (`IDd`)",
     ") ENGINE=MyISAM DEFAULT CHARSET=latin2 COLLATE=latin2_hungarian_ci;",
 };
+
+const TableShape dijShape = {{"IDd", "dKod", "dBerlokod", "dHkod", "dEv", "dFt"}, {}};
 
 // Balances.
 const StatementText egyenlegTable = {
@@ -61,6 +68,9 @@ const StatementText egyenlegTable = {
     "  PRIMARY KEY  (`IDe`)",
     ") ENGINE=MyISAM DEFAULT CHARSET=latin2 COLLATE=latin2_hungarian_ci;",
 };
+
+const TableShape egyenlegShape = {
+    {"IDe", "ejNevkod", "edHkod", "edEv", "edFt", "ekKod", "ekDatum", "ekKiFt", "ekBizszam"}, {}};
 
 // Shares.
 const StatementText hanyadTable = {
@@ -92,6 +102,13 @@ const StatementText hanyadSampleRow = {
     "\"\")",
 };
 
+const TableShape hanyadShape = {
+    {"IDh", "hKod", "hBERLOkod", "hHRSZkod", "hNEVkod", "hBhat", "hHanyada", "hHanyad", "hJogcim",
+     "hJogallas", "hha", "hAK", "hDij", "hMegjegyzes"},
+    {{"1", "40000", "1", "20000", "30000", "határozat", "1", "1", "jogcim", "jogállás", "0.0000",
+      "0.00", "1", ""}},
+};
+
 // Payments.
 const StatementText kifizTable = {
     "CREATE TABLE `kifiz` (",
@@ -112,6 +129,11 @@ const StatementText kifizSampleRow = {
     "VALUES (1,\"10000\",\"1\",\"0\",\"2009.01.01\",\"0\",\"90000000\",\"\")",
 };
 
+const TableShape kifizShape = {
+    {"IDk", "kKod", "kBerlokod", "kNevKod", "kDatum", "kKiFt", "kBizszam", "kSzoveg"},
+    {{"1", "10000", "1", "0", "2009-01-01", "0", "90000000", ""}},
+};
+
 // Authorisations.
 const StatementText meghatalmTable = {
     "CREATE TABLE `meghatalm` (",
@@ -126,6 +148,9 @@ const StatementText meghatalmTable = {
     "  PRIMARY KEY  (`IDm`)",
     ") ENGINE=MyISAM DEFAULT CHARSET=latin2 COLLATE=latin2_hungarian_ci;",
 };
+
+const TableShape meghatalmShape = {
+    {"IDm", "mMkod", "mMzottKod", "mMzoKod", "mHrszKod", "mBerloKod", "mHkod", "mJel"}, {}};
 
 // Owners.
 const StatementText tulajTable = {
@@ -153,6 +178,12 @@ const StatementText tulajSampleRow = {
     "\"Fö u. 101.\",\"\",\"\");",
 };
 
+const TableShape tulajShape = {
+    {"IDj", "jKod", "jBERLOKod", "jNeve", "jAnyja", "jSzul", "jIrszam", "jHelyseg", "jUtca",
+     "jMegjegyzes", "jAdoazon"},
+    {{"1", "30000", "1", "Da Veru", "Reda Varur", "1900", "6947", "Nyárkapu", "Fö u. 101.", "", ""}},
+};
+
 // Land parcels.
 const StatementText hrszTable = {
     "CREATE TABLE `hrsz` (",
@@ -178,5 +209,23 @@ const StatementText hrszSampleRow = {
     "tMegjegyzes)",
     "VALUES (1,\"20000\",\"1\",\"1234\",\"szántó\",\"1\",\"Nyárkapu\",\"külterület\",0,0,1,\"\")",
 };
+
+const TableShape hrszShape = {
+    {"IDt", "tKod", "tBERLOKod", "tHRSZ", "tMuvag", "tMo", "tTelepules", "tFekves", "tHA", "tAK",
+     "tHanyad", "tMegjegyzes"},
+    {{"1", "20000", "1", "1234", "szántó", "1", "Nyárkapu", "külterület", "0.0000", "0.00", "1", ""}},
+};
+
+const TableShape* findShape(std::string_view name)
+{
+    static const std::array<std::pair<std::string_view, const TableShape*>, 8> shapes = {{
+        {"berlo", &berloShape},   {"dij", &dijShape},   {"egyenleg", &egyenlegShape},
+        {"hanyad", &hanyadShape}, {"kifiz", &kifizShape}, {"meghatalm", &meghatalmShape},
+        {"tulaj", &tulajShape},   {"hrsz", &hrszShape},
+    }};
+    const auto found = std::find_if(shapes.begin(), shapes.end(),
+                                    [name](const auto& shape) { return shape.first == name; });
+    return found != shapes.end() ? found->second : nullptr;
+}
 
 } // namespace provisioning::registry

@@ -5,6 +5,7 @@
 #include <array>
 #include <numeric>
 #include <string_view>
+#include <vector>
 
 // The registry database's eight tables and the linked sample rows, as the statement texts that
 // create and fill them. Texts are UTF-8.
@@ -36,6 +37,17 @@ inline constexpr int kSampleRowTotal = std::accumulate(
 
 // The registry table of that name, or null.
 const Table* findTable(std::string_view name);
+
+// What the create sequence leaves in a registry table: its columns in order, and its sample rows
+// with every value as the server gives it back as text (integers in decimal, floats with their
+// declared decimals, dates as YYYY-MM-DD, text in UTF-8). No value of a sample row is NULL.
+struct TableShape {
+    std::vector<std::string_view> columns;
+    std::vector<std::vector<std::string_view>> sampleRows;
+};
+
+// The shape of the registry table of that name, or null.
+const TableShape* findShape(std::string_view name);
 
 extern const StatementText berloTable;
 extern const StatementText berloSampleRow;

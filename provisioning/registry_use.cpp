@@ -6,6 +6,7 @@
 #include "provisioning/result_fields.h"
 
 #include <algorithm>
+#include <map>
 
 namespace provisioning {
 namespace {
@@ -13,12 +14,6 @@ namespace {
 struct TableFound {
     std::string name;
     bool view = false;
-};
-
-// A table to count, and the count at which to stop reading (none: count every row).
-struct Count {
-    std::string table;
-    std::optional<int> stopAt;
 };
 
 std::vector<TableFound> tablesOfRegistry(Connection& connection)
@@ -36,38 +31,84 @@ std::vector<TableFound> tablesOfRegistry(Connection& connection)
 // The rows of each table, in the list's order, from one statement: "SELECT k, COUNT(*) ..." per
 // table, joined with UNION ALL. The table names come from the server and enter only as quoted
 // identifiers; k says which row answers which table.
-std::vector<std::uint64_t> countRows(Connection& connection, const std::vector<Count>& counts)
+std::vector<std::uint64_t> countRows(Connection& connection, const std::vector<std::string>& tables)
 {
-    if (counts.empty())
+    if (tables.empty())
         return {};
     StatementText statement;
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        const std::string table = "`zelmora`." + quotedIdentifier(counts[k].table);
-        const std::optional<int> stopAt = counts[k].stopAt;
+    for (std::size_t k = 0; k < tables.size(); ++k)
         statement.push_back((k == 0 ? "SELECT " : "UNION ALL SELECT ") + std::to_string(k)
-                            + ", COUNT(*) FROM "
-                            + (stopAt ? "(SELECT 1 FROM " + table + " LIMIT "
-                                            + std::to_string(*stopAt) + ") AS probe"
-                                      : table));
-    }
-    std::vector<std::uint64_t> rows(counts.size());
+                            + ", COUNT(*) FROM `zelmora`." + quotedIdentifier(tables[k]));
+    std::vector<std::uint64_t> rows(tables.size());
     for (const ResultRow& row : connection.query(statement))
         rows.at(unsignedField(row.at(0))) = unsignedField(row.at(1));
     return rows;
 }
 
-// Whether a registry table holds more rows than its sample; reads at most one row past it.
-bool holdsMoreThanTheSample(Connection& connection, const std::vector<std::string>& registryTables)
+// Whether the database holds a trigger, stored routine or event: nothing the program makes.
+bool holdsOtherObjects(Connection& connection)
 {
-    std::vector<Count> probes(registryTables.size());
-    std::transform(registryTables.begin(), registryTables.end(), probes.begin(), [](const std::string& name) {
-        return Count{name, registry::findTable(name)->sampleRows + 1};
+    const std::vector<ResultRow> rows = connection.query(
+        {"SELECT COUNT(*) FROM (",
+         "SELECT 1 AS o FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'",
+         "UNION ALL SELECT 1 FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'",
+         "UNION ALL SELECT 1 FROM information_schema.EVENTS WHERE EVENT_SCHEMA = 'zelmora'",
+         ") AS objects"});
+    return !rows.empty() && unsignedField(rows.front().at(0)) > 0;
+}
+
+// Whether each registry table present still has exactly the program's columns, in its order.
+bool columnsAreTheProgramsOwn(Connection& connection, const std::vector<std::string>& registryTables)
+{
+    std::map<std::string, std::vector<std::string>> columns;
+    for (const ResultRow& row : connection.query(
+             {"SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS",
+              "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME, ORDINAL_POSITION"}))
+        columns[row.at(0).value_or("")].push_back(row.at(1).value_or(""));
+    return std::all_of(registryTables.begin(), registryTables.end(), [&](const std::string& table) {
+        const auto& own = registry::findShape(table)->columns;
+        const auto& found = columns[table];
+        return std::equal(own.begin(), own.end(), found.begin(), found.end());
     });
-    const std::vector<std::uint64_t> rows = countRows(connection, probes);
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        if (rows[k] > static_cast<std::uint64_t>(registry::findTable(probes[k].table)->sampleRows))
-            return true;
-    return false;
+}
+
+// Whether every row of the table is one of its sample rows, unchanged, each at most once; reads
+// at most one row more than the sample has.
+bool holdsOnlyItsSample(Connection& connection, const std::string& table)
+{
+    const registry::TableShape& shape = *registry::findShape(table);
+    std::string columns;
+    for (const std::string_view column : shape.columns)
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(std::string(column));
+    const std::vector<ResultRow> rows = connection.query(
+        {"SELECT " + columns + " FROM `zelmora`." + quotedIdentifier(table) + " LIMIT "
+         + std::to_string(shape.sampleRows.size() + 1)});
+    const auto isSample = [](const std::vector<std::string_view>& sample, const ResultRow& row) {
+        return std::equal(sample.begin(), sample.end(), row.begin(), row.end(),
+                          [](std::string_view value, const std::optional<std::string>& field) {
+                              return field && *field == value;
+                          });
+    };
+    std::vector<bool> matched(shape.sampleRows.size(), false);
+    return std::all_of(rows.begin(), rows.end(), [&](const ResultRow& row) {
+        for (std::size_t k = 0; k < shape.sampleRows.size(); ++k)
+            if (!matched[k] && isSample(shape.sampleRows[k], row)) {
+                matched[k] = true;
+                return true;
+            }
+        return false;
+    });
+}
+
+// Whether the registry holds only what the create sequence put there, or less of it: no other
+// object, the program's own columns, and no row but an unchanged sample row.
+bool holdsOnlyTheSample(Connection& connection, const std::vector<std::string>& registryTables,
+                        bool otherTablesPresent)
+{
+    return !otherTablesPresent && !holdsOtherObjects(connection)
+        && columnsAreTheProgramsOwn(connection, registryTables)
+        && std::all_of(registryTables.begin(), registryTables.end(),
+                       [&](const std::string& table) { return holdsOnlyItsSample(connection, table); });
 }
 
 } // namespace
@@ -90,28 +131,27 @@ std::optional<RegistryInUse> findRegistryInUse(Connection& connection)
     for (const registry::Table& table : registry::kTables)
         if (std::any_of(found.begin(), found.end(), [&](const TableFound& t) { return t.name == table.name; }))
             registryTables.emplace_back(table.name);
-    const bool othersPresent = found.size() > registryTables.size();
-    if (!othersPresent && !holdsMoreThanTheSample(connection, registryTables))
+    if (holdsOnlyTheSample(connection, registryTables, found.size() > registryTables.size()))
         return std::nullopt;
 
     // In use: what would be lost, counted in full. A view holds no rows of its own.
     RegistryInUse inUse;
-    std::vector<Count> counts;
+    std::vector<std::string> counts;
     for (const std::string& name : registryTables) {
         inUse.registryTables.push_back({name, std::nullopt});
-        counts.push_back({name, std::nullopt});
+        counts.push_back(name);
     }
     for (const TableFound& table : found) {
         if (registry::findTable(table.name) != nullptr)
             continue;
         inUse.otherTables.push_back({table.name, std::nullopt});
         if (!table.view)
-            counts.push_back({table.name, std::nullopt});
+            counts.push_back(table.name);
     }
     const std::vector<std::uint64_t> rows = countRows(connection, counts);
     auto rowsOf = [&](const std::string& name) {
         for (std::size_t k = 0; k < counts.size(); ++k)
-            if (counts[k].table == name)
+            if (counts[k] == name)
                 return std::optional(rows[k]);
         return std::optional<std::uint64_t>();
     };

@@ -18,16 +18,19 @@ struct TableRows {
     bool operator==(const TableRows&) const = default;
 };
 
-// A registry database that holds more than the program put there.
+// A registry database that holds something the program did not put there.
 struct RegistryInUse {
     std::vector<TableRows> registryTables;  // those of the eight present, in creation order
     std::vector<TableRows> otherTables;     // everything else in the database, by name
 };
 
 // Finds out, with read-only statements, whether the registry database `zelmora` is in use: it
-// has a table other than the eight registry tables, or one of them holds more rows than the
-// create sequence's sample. Empty when it is not (or does not exist), so that neither operation
-// loses anything the program did not make. Raises the connection's Failure.
+// holds a table, view, trigger, routine or event other than the eight registry tables, a
+// registry table's columns are not the program's own, or a row is not one of the create
+// sequence's sample rows as it made them (fewer sample rows are fine). Empty when it is not (or
+// does not exist), so that neither operation loses anything the program did not make; when it
+// is, every table's rows counted. Reads at most one row past each table's sample for the
+// decision. Raises the connection's Failure.
 std::optional<RegistryInUse> findRegistryInUse(Connection& connection);
 
 // The name as an SQL identifier between backticks.

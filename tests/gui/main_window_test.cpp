@@ -7,6 +7,7 @@
 #include "secret_traces.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
+#include "provisioning/registry_schema.h"
 #include "gui/main_window.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
@@ -55,6 +56,16 @@ QStringList numbers(int from, int to)
     for (int k = from; k <= to; ++k)
         texts << QStringLiteral("%1.").arg(k);
     return texts;
+}
+
+// A view in the place of the shares table, with its columns and no rows: nothing of the office's
+// is there, yet the create sequence's CREATE TABLE `hanyad` fails on it ("already exists").
+std::string emptyViewInPlaceOfShares()
+{
+    std::string columns;
+    for (const std::string_view column : provisioning::registry::findShape("hanyad")->columns)
+        columns += (columns.empty() ? "" : ", ") + std::string("'' AS `").append(column) + "`";
+    return "CREATE VIEW zelmora.hanyad AS SELECT " + columns + " FROM DUAL WHERE 1 = 0";
 }
 
 int registryTableCount()
@@ -368,7 +379,7 @@ private slots:
 
     void serverErrorShowsTheErrorBoxAndTheWindowStaysUsable()
     {
-        local_server::query("CREATE DATABASE zelmora; CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
+        local_server::query("CREATE DATABASE zelmora; " + emptyViewInPlaceOfShares());
         SeenBox error;
         ModalAnswers answers;
         answers.then(error.answer());
@@ -775,8 +786,7 @@ private slots:
             };
             answers.then(remember).then(remember);
             QTest::mouseClick(form->createButton, Qt::LeftButton);  // succeeds
-            local_server::query("DROP TABLE zelmora.hanyad;"
-                                "CREATE VIEW zelmora.hanyad AS SELECT 1 AS x");
+            local_server::query("DROP TABLE zelmora.hanyad; " + emptyViewInPlaceOfShares());
             QTest::mouseClick(form->createButton, Qt::LeftButton);  // fails at the shares table
             QCOMPARE(answers.pending(), 0u);
         }

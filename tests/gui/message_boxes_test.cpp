@@ -159,25 +159,37 @@ private slots:
         QCOMPARE(answers.pending(), 0u);
     }
 
-    // Only "Igen" or its keys go on; Enter, Escape, "N" and the close box keep the data.
-    void dataLossQuestionGoesOnOnlyForIgen_data()
+    // Only "Igen" or its keys lose the data, only "Csak a fiók beállítása" or its keys (where
+    // offered) set up the account alone; Enter, Escape, "N" and the close box keep the data.
+    void dataLossQuestionAnswers_data()
     {
+        QTest::addColumn<bool>("offerAccountOnly");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<bool>("goesOn");
-        QTest::newRow("I") << int(Qt::Key_I) << int(Qt::NoModifier) << true;
-        QTest::newRow("Alt+I") << int(Qt::Key_I) << int(Qt::AltModifier) << true;
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
-        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
-        QTest::newRow("N") << int(Qt::Key_N) << int(Qt::NoModifier) << false;
-        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << false;
-        QTest::newRow("close box") << 0 << 0 << false;
+        QTest::addColumn<int>("answer");
+        const int lose = int(provisioning::DataLossAnswer::loseData);
+        const int keep = int(provisioning::DataLossAnswer::keepData);
+        const int account = int(provisioning::DataLossAnswer::accountOnly);
+        for (const bool offered : {false, true}) {
+            const char* box = offered ? "three buttons" : "two buttons";
+            auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", box, name) << offered; };
+            row("I") << int(Qt::Key_I) << int(Qt::NoModifier) << lose;
+            row("Alt+I") << int(Qt::Key_I) << int(Qt::AltModifier) << lose;
+            row("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << keep;
+            row("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << keep;
+            row("N") << int(Qt::Key_N) << int(Qt::NoModifier) << keep;
+            row("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << keep;
+            row("close box") << 0 << 0 << keep;
+        }
+        QTest::newRow("three buttons, F") << true << int(Qt::Key_F) << int(Qt::NoModifier) << account;
+        QTest::newRow("three buttons, Alt+F") << true << int(Qt::Key_F) << int(Qt::AltModifier) << account;
     }
-    void dataLossQuestionGoesOnOnlyForIgen()
+    void dataLossQuestionAnswers()
     {
+        QFETCH(bool, offerAccountOnly);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(bool, goesOn);
+        QFETCH(int, answer);
         ModalAnswers answers;
         answers.then([&](QWidget* modal) {
             QMessageBox* box = asBox(modal);
@@ -185,7 +197,12 @@ private slots:
             QCOMPARE(box->icon(), QMessageBox::Question);
             QCOMPARE(box->windowTitle(), programTitle());
             QCOMPARE(box->text(), QStringLiteral("Törli?"));
-            QCOMPARE(buttonTexts(box), (QStringList{"&Igen", "&Nem"}));
+            QStringList texts = buttonTexts(box);
+            texts.sort();
+            const QStringList expected = offerAccountOnly
+                ? QStringList{"&Igen", "&Nem", "Csak a &fiók beállítása"}
+                : QStringList{"&Igen", "&Nem"};
+            QCOMPARE(texts, expected);
             QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Nem"));
             QCOMPARE(box->escapeButton()->text(), QStringLiteral("&Nem"));
             if (key == 0)
@@ -194,7 +211,7 @@ private slots:
                 QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 2000);
         });
-        QCOMPARE(message_boxes::askBeforeDataLoss(QStringLiteral("Törli?")), goesOn);
+        QCOMPARE(int(message_boxes::askBeforeDataLoss(QStringLiteral("Törli?"), offerAccountOnly)), answer);
         QCOMPARE(answers.pending(), 0u);
     }
 
@@ -238,7 +255,11 @@ private slots:
         QVERIFY(create.contains(QStringLiteral("A helyükre a program 5 mintasora kerül.")));
         QVERIFY(create.contains(QStringLiteral("többi táblája megmarad")));
         QVERIFY(!create.contains(QStringLiteral("naplo")));
-        QVERIFY(create.endsWith(QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")));
+        QVERIFY(create.endsWith(QStringLiteral(
+            "\n\nA „Csak a fiók beállítása” gomb csak a zelmora fiók jelszavát és jogait állítja be: "
+            "az adatbázis változatlan marad, másolat sem kell.\n\n"
+            "Törli az adatokat, és létrehozza az üres adatbázist?")));
+        QVERIFY(!removal.contains(QStringLiteral("fiók")));
         QVERIFY2(removal.contains(QStringLiteral("    „naplo” tábla: 12 sor\n    „osszesito” nézet\n")),
                  qPrintable(removal));
         QVERIFY(removal.endsWith(QStringLiteral("Törli az adatbázist?")));

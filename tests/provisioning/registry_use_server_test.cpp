@@ -1,5 +1,5 @@
 // Whether the registry database is in use, as the real server answers: what the create sequence
-// leaves counts as unused, anything more as in use, counted table by table.
+// leaves (or less of it) counts as unused, anything else as in use, counted table by table.
 #include "local_server.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
@@ -45,8 +45,61 @@ TEST_F(RegistryUseOnServer, NothingOrOnlyWhatTheProgramMadeIsNotInUse)
     EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "an empty one";
     createRegistry();
     EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "the sample rows";
+    local_server::query("DELETE FROM zelmora.hrsz");
+    EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "a sample row deleted";
     local_server::query("DROP TABLE zelmora.kifiz, zelmora.dij");
     EXPECT_EQ(findRegistryInUse(connection), std::nullopt) << "some registry tables missing";
+}
+
+// The office's records are known by what the tables hold, not by how many rows: a sample row
+// edited into a real one, the sample replaced by the office's own, a column or an object of the
+// application's. The counts stay those of the rows.
+TEST_F(RegistryUseOnServer, EditedSamplesAndTheApplicationsOwnObjectsAreInUse)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<TableRows> registryTables;
+    };
+    auto sampleWith = [](const std::string& table, std::uint64_t rows) {
+        auto tables = kSampleRows;
+        for (auto& t : tables)
+            if (t.name == table)
+                t.rows = rows;
+        return tables;
+    };
+    const Case cases[] = {
+        {"the sample lessee edited", "UPDATE zelmora.berlo SET bNev = 'Kővári Ödön', bDij = 180",
+         kSampleRows},
+        {"only the letters' case of a name changed", "UPDATE zelmora.tulaj SET jNeve = 'DA VERU'",
+         kSampleRows},
+        {"an owner's empty note filled in", "UPDATE zelmora.tulaj SET jMegjegyzes = 'ű'", kSampleRows},
+        {"a date moved", "UPDATE zelmora.kifiz SET kDatum = '2009-01-02'", kSampleRows},
+        {"a parcel's area entered", "UPDATE zelmora.hrsz SET tHA = 1.25", kSampleRows},
+        {"the sample parcel deleted and one of the office's own",
+         "DELETE FROM zelmora.hrsz; INSERT INTO zelmora.hrsz (tKod, tHRSZ) VALUES ('20001', '512/3')",
+         kSampleRows},
+        {"the sample lessee twice", "INSERT INTO zelmora.berlo SELECT 2, bNev, bIrszam, bHelyseg, bUtca,"
+                                    " bAdoszam, bDij, bAdo, bMegjegyzes FROM zelmora.berlo",
+         sampleWith("berlo", 2)},
+        {"a column added", "ALTER TABLE zelmora.berlo ADD bEmail varchar(60)", kSampleRows},
+        {"a column removed", "ALTER TABLE zelmora.tulaj DROP jAdoazon", kSampleRows},
+        {"a trigger added",
+         "CREATE TRIGGER zelmora.berlo_uj BEFORE INSERT ON zelmora.berlo FOR EACH ROW SET NEW.bAdo = 0",
+         kSampleRows},
+        {"a procedure added", "CREATE PROCEDURE zelmora.osszesit() SELECT COUNT(*) FROM zelmora.berlo",
+         kSampleRows},
+    };
+    for (const auto& c : cases) {
+        local_server::forgetRegistry();
+        createRegistry();
+        ASSERT_EQ(findRegistryInUse(connection), std::nullopt) << c.name << ": before the change";
+        local_server::query(c.sql);
+        const auto inUse = findRegistryInUse(connection);
+        ASSERT_TRUE(inUse) << c.name;
+        EXPECT_EQ(inUse->registryTables, c.registryTables) << c.name;
+        EXPECT_EQ(inUse->otherTables, std::vector<TableRows>()) << c.name;
+    }
 }
 
 TEST_F(RegistryUseOnServer, RowsOrTablesBeyondTheSampleAreInUseAndCounted)

@@ -1,0 +1,149 @@
+#include "provisioning/registry_operation.h"
+
+#include "provisioning/client_connection.h"
+#include "provisioning/counting_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/database_removal.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_use.h"
+#include "provisioning/secret.h"
+
+#include <numeric>
+
+namespace provisioning {
+namespace {
+
+using Ending = OperationOutcome::Ending;
+
+// The rows a copy of the registry writes, for its progress.
+std::uint64_t rowsOf(const RegistryInUse& inUse)
+{
+    const auto sum = [](std::uint64_t rows, const TableRows& table) { return rows + table.rows.value_or(0); };
+    return std::accumulate(inUse.otherTables.begin(), inUse.otherTables.end(),
+                           std::accumulate(inUse.registryTables.begin(), inUse.registryTables.end(),
+                                           std::uint64_t{0}, sum),
+                           sum);
+}
+
+// The tables the operation changes; the account alone changes none.
+std::optional<RegistryTables> tablesChangedBy(RegistryOperation operation)
+{
+    switch (operation) {
+    case RegistryOperation::create:
+        return RegistryTables::registry;
+    case RegistryOperation::removal:
+        return RegistryTables::wholeDatabase;
+    case RegistryOperation::accountOnly:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The password, wiped when the operation is over.
+class Password {
+public:
+    explicit Password(std::optional<std::string> text) : text_(std::move(text)) {}
+    ~Password()
+    {
+        if (text_)
+            wipe(*text_);
+    }
+    Password(const Password&) = delete;
+    Password& operator=(const Password&) = delete;
+
+    const std::optional<std::string>& text() const { return text_; }
+
+private:
+    std::optional<std::string> text_;
+};
+
+// The order of checks and questions, then the change; fills the outcome as it goes.
+void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome)
+{
+    const OperationLock lock(connection);
+    if (!lock.held()) {
+        outcome.ending = Ending::otherSetupRunning;
+        return;
+    }
+    outcome.sessions = findRegistrySessions(connection);
+    if (!outcome.sessions.empty()) {
+        outcome.ending = Ending::registryUsedElsewhere;
+        return;
+    }
+    std::optional<RegistryInUse> inUse;
+    if (const auto tables = tablesChangedBy(outcome.operation)) {
+        if (!registryTablesFree(connection, *tables)) {
+            outcome.ending = Ending::registryTablesHeld;
+            return;
+        }
+        inUse = findRegistryInUse(connection);
+    }
+    if (inUse) {
+        const DataLossAnswer answer = frontEnd.askBeforeDataLoss(outcome.operation, *inUse);
+        if (answer == DataLossAnswer::accountOnly && outcome.operation == RegistryOperation::create) {
+            outcome.operation = RegistryOperation::accountOnly;
+            inUse.reset();  // the data stays: no copy, no probe
+        } else if (answer != DataLossAnswer::loseData) {
+            outcome.ending = Ending::declined;
+            return;
+        }
+    }
+    const bool needsPassword = outcome.operation != RegistryOperation::removal;
+    const Password password(needsPassword ? frontEnd.applicationPassword() : std::nullopt);
+    if (needsPassword && !password.text()) {
+        outcome.ending = Ending::declined;
+        return;
+    }
+    if (inUse) {
+        const RegistryCopy copy = frontEnd.copyRegistry(connection, rowsOf(*inUse));
+        if (copy.result != RegistryCopy::Result::made) {
+            outcome.ending = copy.result == RegistryCopy::Result::stopped ? Ending::copyStopped : Ending::copyFailed;
+            outcome.copyFailure = copy.failure;
+            return;
+        }
+        outcome.copyPath = copy.path;
+    }
+    // Once more: the user may have taken a while over the question, the password or the copy.
+    if (const auto changed = tablesChangedBy(outcome.operation); changed && !registryTablesFree(connection, *changed)) {
+        outcome.ending = Ending::registryTablesHeld;
+        return;
+    }
+    switch (outcome.operation) {
+    case RegistryOperation::create:
+        runCreateSequence(connection, *password.text(),
+                          [&frontEnd](int k, const std::string& text) { frontEnd.report(k, text); });
+        break;
+    case RegistryOperation::removal:
+        runDatabaseRemoval(connection);
+        for (int k = 1; k <= 8; ++k)
+            frontEnd.report(k, std::string());
+        break;
+    case RegistryOperation::accountOnly:
+        runAccountSetup(connection, *password.text());
+        break;
+    }
+    outcome.ending = Ending::done;
+}
+
+} // namespace
+
+OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
+                                      OperationFrontEnd& frontEnd)
+{
+    CountingConnection counted(connection);
+    OperationOutcome outcome;
+    outcome.operation = operation;
+    try {
+        runChecked(counted, frontEnd, outcome);
+    } catch (const Failure& failure) {
+        outcome.ending = Ending::failed;
+        outcome.failure = std::current_exception();
+        outcome.refusedBeforeAnyChange = counted.accepted() == 0 && isRightsRefusal(failure);
+    } catch (const std::exception&) {
+        outcome.ending = Ending::failed;
+        outcome.failure = std::current_exception();
+    }
+    return outcome;
+}
+
+} // namespace provisioning
