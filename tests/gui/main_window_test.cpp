@@ -295,6 +295,9 @@ private slots:
         QTest::newRow("remove, extra lessees, Enter") << true << lessees << "Enter" << "bérlők: 3 sor";
         QTest::newRow("remove, extra table, Escape") << true << table << "Escape" << "„naplo” tábla: 1 sor";
         QTest::newRow("remove, extra table, Nem") << true << table << "Nem" << "„naplo” tábla: 1 sor";
+        const QString edited = QStringLiteral("UPDATE zelmora.berlo SET bNev = 'Kovács Ödön'");
+        QTest::newRow("create, sample lessee edited, Escape") << false << edited << "Escape" << "bérlők: 1 sor";
+        QTest::newRow("remove, sample lessee edited, Nem") << true << edited << "Nem" << "bérlők: 1 sor";
     }
     void registryInUseAsksAndNoKeepsEverything()
     {
@@ -375,6 +378,39 @@ private slots:
                                               : "SELECT COUNT(*) FROM zelmora.berlo"),
                  std::string(removal ? "" : "1"));
         QCOMPARE(progressTexts(*form), removal ? QStringList(8, QString()) : kCreateTexts);
+    }
+
+    // "Csak a fiók beállítása" sends the account's statements alone, after the password: the
+    // registry stays as it was, no copy is made, and the account logs in with the new password.
+    void registryInUseAccountOnlySetsUpTheAccountAlone()
+    {
+        createRegistryQuietly();
+        local_server::query("UPDATE zelmora.tulaj SET jNeve = 'Szűts Ödönné'");
+        const auto before = registryContents();
+        qputenv("ZELMORA_APP_PASSWORD", "új-jelszó-ő");
+        recorder->sent.clear();
+
+        SeenBox done;
+        ModalAnswers answers;
+        answers.then([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
+            QTest::keyClick(box, Qt::Key_F, Qt::AltModifier);
+        }).then(done.answer());
+        QTest::mouseClick(form->createButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(done.icon, QMessageBox::NoIcon);
+        QCOMPARE(done.text, QStringLiteral("A zelmora fiók beállítása befejeződött. Az adatbázis adatai "
+                                           "változatlanok maradtak."));
+        QCOMPARE(recorder->changing(),
+                 (QStringList{"CREATE USER IF NOT EXISTS 'zelmora'@'localhost' IDENTIFIED BY 'új-jelszó-ő'\r\n",
+                              "ALTER USER 'zelmora'@'localhost' IDENTIFIED BY 'új-jelszó-ő'\r\n",
+                              "GRANT ALL PRIVILEGES ON `zelmora`.* TO 'zelmora'@'localhost'\r\n"}));
+        QVERIFY(registryContents() == before);
+        QVERIFY(applicationAccountLogsIn("új-jelszó-ő"));
+        QCOMPARE(progressTexts(*form), kCreateTexts);
     }
 
     void serverErrorShowsTheErrorBoxAndTheWindowStaysUsable()

@@ -1,5 +1,7 @@
 #include "local_server.h"
 
+#include "provisioning/registry_use.h"
+
 #include <array>
 #include <chrono>
 #include <thread>
@@ -216,6 +218,26 @@ WithoutDatabase::~WithoutDatabase()
 void forgetRegistry()
 {
     query("DROP DATABASE IF EXISTS zelmora; DROP USER IF EXISTS 'zelmora'@'localhost'");
+}
+
+std::map<std::string, std::string> registryState()
+{
+    std::map<std::string, std::string> state;
+    for (const auto& row :
+         query("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'")) {
+        const std::string name = "zelmora." + provisioning::quotedIdentifier(row.at(0));
+        if (row.at(1) == "VIEW") {
+            state["view " + row.at(0)] = query("SHOW CREATE VIEW " + name).at(0).at(1);
+            continue;
+        }
+        state["table " + row.at(0)] = query("SHOW CREATE TABLE " + name).at(0).at(1);
+        state["checksum " + row.at(0)] = query("CHECKSUM TABLE " + name + " EXTENDED").at(0).at(1);
+    }
+    state["triggers"] = scalar(
+        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'");
+    state["routines"] = scalar(
+        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'");
+    return state;
 }
 
 } // namespace local_server

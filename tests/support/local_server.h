@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,11 @@ private:
 
 // Drops the registry database and the application account.
 void forgetRegistry();
+
+// What the registry database holds, to compare before and after: each table's definition and
+// checksum (CHECKSUM TABLE ... EXTENDED, every byte of every row), each view's definition, and
+// the names of its triggers and routines.
+std::map<std::string, std::string> registryState();
 
 // Everything on the server that the registry's operations must leave alone: other accounts,
 // other databases, their database-level grants, and the tables of `test`.
