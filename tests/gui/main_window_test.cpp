@@ -68,6 +68,17 @@ std::string emptyViewInPlaceOfShares()
     return "CREATE VIEW zelmora.hanyad AS SELECT " + columns + " FROM DUAL WHERE 1 = 0";
 }
 
+// Answers the question before data is lost with Alt and the key.
+ModalAnswers::Answer answerTheQuestion(Qt::Key key)
+{
+    return [key](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
+        QTest::keyClick(box, key, Qt::AltModifier);
+    };
+}
+
 int registryTableCount()
 {
     return std::stoi(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES"
@@ -362,12 +373,7 @@ private slots:
         recorder->sent.clear();
         SeenBox done;
         ModalAnswers answers;
-        answers.then([](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
-            QTest::keyClick(box, Qt::Key_I, Qt::AltModifier);
-        }).then(done.answer());
+        answers.then(answerTheQuestion(Qt::Key_I)).then(done.answer());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QVERIFY(answers.unexpected().isEmpty());
@@ -392,12 +398,7 @@ private slots:
 
         SeenBox done;
         ModalAnswers answers;
-        answers.then([](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            QCOMPARE(box->objectName(), QStringLiteral("DataLossQuestion"));
-            QTest::keyClick(box, Qt::Key_F, Qt::AltModifier);
-        }).then(done.answer());
+        answers.then(answerTheQuestion(Qt::Key_F)).then(done.answer());
         QTest::mouseClick(form->createButton, Qt::LeftButton);
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));

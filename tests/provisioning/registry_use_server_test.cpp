@@ -23,6 +23,16 @@ const std::vector<TableRows> kSampleRows = {
     {"kifiz", 1}, {"meghatalm", 0}, {"tulaj", 1}, {"hrsz", 1},
 };
 
+// The sample's counts, with one table's rows changed.
+std::vector<TableRows> sampleWith(const std::string& table, std::uint64_t rows)
+{
+    auto tables = kSampleRows;
+    for (auto& t : tables)
+        if (t.name == table)
+            t.rows = rows;
+    return tables;
+}
+
 class RegistryUseOnServer : public testing::Test {
 protected:
     void SetUp() override { local_server::forgetRegistry(); }
@@ -60,13 +70,6 @@ TEST_F(RegistryUseOnServer, EditedSamplesAndTheApplicationsOwnObjectsAreInUse)
         const char* name;
         const char* sql;
         std::vector<TableRows> registryTables;
-    };
-    auto sampleWith = [](const std::string& table, std::uint64_t rows) {
-        auto tables = kSampleRows;
-        for (auto& t : tables)
-            if (t.name == table)
-                t.rows = rows;
-        return tables;
     };
     const Case cases[] = {
         {"the sample lessee edited", "UPDATE zelmora.berlo SET bNev = 'Kővári Ödön', bDij = 180",
@@ -109,13 +112,6 @@ TEST_F(RegistryUseOnServer, RowsOrTablesBeyondTheSampleAreInUseAndCounted)
         const char* sql;
         std::vector<TableRows> registryTables;
         std::vector<TableRows> otherTables;
-    };
-    auto sampleWith = [](const std::string& table, std::uint64_t rows) {
-        auto tables = kSampleRows;
-        for (auto& t : tables)
-            if (t.name == table)
-                t.rows = rows;
-        return tables;
     };
     const Case cases[] = {
         {"two more lessees", "INSERT INTO zelmora.berlo (bNev) VALUES ('Kovács'), ('Szabó')",
