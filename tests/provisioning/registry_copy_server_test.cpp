@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 using namespace provisioning;
 
 namespace {
@@ -110,7 +112,8 @@ protected:
     std::string openTables() { return local_server::scalar("SHOW OPEN TABLES FROM zelmora WHERE In_use > 0"); }
 
     ClientConnection connection;
-    std::string file = testing::TempDir() + "zelmora-copy-test.sql";
+    // The process's own: the runs against the three servers may overlap.
+    std::string file = testing::TempDir() + "zelmora-copy-test-" + std::to_string(::getpid()) + ".sql";
 };
 
 // Whether text is valid UTF-8, as the text tools that import a script (HeidiSQL, phpMyAdmin)
@@ -212,8 +215,9 @@ TEST_F(RegistryCopyOnServer, ALargeRegistryRestoresUnderASmallPacketLimit)
         doublings += "INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes)"
                      " SELECT bNev, bHelyseg, bUtca, REPEAT('Őszi díj rendezve. ', 8) FROM zelmora.berlo;";
     local_server::query(doublings);
+    const std::string lessees = "CHECKSUM TABLE zelmora.berlo EXTENDED";
+    const std::string before = local_server::query(lessees).at(0).at(1);
     ASSERT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "16384");
-    const auto before = registryState();
     const std::string script = copy();
     ASSERT_GT(script.size(), 3u << 20);
     std::ofstream(file, std::ios::binary) << script;
@@ -223,5 +227,5 @@ TEST_F(RegistryCopyOnServer, ALargeRegistryRestoresUnderASmallPacketLimit)
         const ServerPacketLimit limit(1 << 20);
         local_server::runScript(file, "--max-allowed-packet=1M");
     }
-    EXPECT_EQ(registryState(), before);
+    EXPECT_EQ(local_server::query(lessees).at(0).at(1), before);
 }
