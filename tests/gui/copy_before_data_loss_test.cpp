@@ -33,6 +33,9 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,25 +363,33 @@ private slots:
     }
 
     // Root's copies go to a folder under /var/backups that only root enters; one found there with
-    // wider rights is narrowed, and a link there is refused.
+    // wider rights is narrowed, and a link there is refused. Seen in a /var/backups of the test's
+    // own (an empty disk there, for this thread only), never in the machine's.
     void rootsFolderIsUnderVarBackups()
     {
         if (::geteuid() != 0)
             QSKIP("the folder under /var/backups is root's");
-        QCOMPARE(gui::copy_folder::standard(), QStringLiteral("/var/backups/zelmora-setup"));
-        const QString made = QStringLiteral("/var/backups/zelmora-setup-test-%1").arg(QCoreApplication::applicationPid());
-        const QString link = made + QStringLiteral("-link");
-        const auto removeBoth = qScopeGuard([&] {
-            QDir(made).removeRecursively();
-            QFile::remove(link);
+        const QString folder = gui::copy_folder::standard();
+        QCOMPARE(folder, QStringLiteral("/var/backups/zelmora-setup"));
+        const int machines = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        QVERIFY(machines >= 0);
+        const auto back = qScopeGuard([&] {
+            QVERIFY(::setns(machines, CLONE_NEWNS) == 0);
+            ::close(machines);
         });
-        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        QVERIFY(gui::copy_folder::prepare(made));
-        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
-        QVERIFY(QFile::setPermissions(made, ownerOnly | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(gui::copy_folder::prepare(made));
-        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
-        QVERIFY(QFile::link(made, link));
+        QVERIFY(::unshare(CLONE_NEWNS) == 0);
+        QVERIFY(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+        QVERIFY(::mount("tmpfs", "/var/backups", "tmpfs", 0, "size=1m,mode=0755") == 0);
+        QCOMPARE(filesIn(QStringLiteral("/var/backups")), QStringList());
+
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QFile::link(folder, link));
         QVERIFY(!gui::copy_folder::prepare(link));
     }
 
