@@ -14,7 +14,6 @@
 #include "provisioning/create_sequence.h"
 #include "provisioning/registry_copy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
