@@ -34,6 +34,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,41 @@ QStringList copyFileModes(const QString& folder)
     }
     return modes;
 }
+
+// What happens to the names in a folder from now on, as inotify reports it: "made NAME" when a
+// name appears, "changed NAME" when a file's rights or other metadata change.
+class FolderEvents {
+public:
+    explicit FolderEvents(const QString& folder)
+        : watch_(::inotify_add_watch(queue_, QFile::encodeName(folder).constData(),
+                                     IN_CREATE | IN_MOVED_TO | IN_ATTRIB))
+    {
+    }
+    ~FolderEvents() { ::close(queue_); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    bool watching() const { return watch_ >= 0; }
+    // The events so far, in their order.
+    QStringList seen()
+    {
+        QStringList events;
+        alignas(inotify_event) std::array<char, 16384> buffer = {};
+        for (ssize_t length; (length = ::read(queue_, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                events << (event->mask & IN_ATTRIB ? QStringLiteral("changed ") : QStringLiteral("made "))
+                              + QFile::decodeName(event->len > 0 ? event->name : "");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+private:
+    int queue_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int watch_ = -1;
+};
 
 ModalAnswers::Answer answerQuestion(const QString& expectedFolder)
 {
@@ -271,19 +307,23 @@ private slots:
     }
 
     // Nobody else may read the copy at any moment: its folder is made 0700, and its file is 0600
-    // from its creation, while the copy is held at its first rows (unnamed or not) and once named.
-    // The progress window names the table as the question does.
+    // from its creation, while the copy is held at its first rows (unnamed or not), and from its
+    // naming on: 0600 afterwards, and nothing changed its rights once it had its name. The
+    // progress window names the table as the question does.
     void theCopyIsPrivateFromItsFirstByte()
     {
         GatedServer gated(*connection);
         gui::MainWindow form(gated);
         form.copyFolder = folder;
         SeenNote done;
+        std::unique_ptr<FolderEvents> events;
         pressAndSayIgen(form.removeButton, folder, done, [&](QWidget* modal) {
             auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
             const auto letTheCopyGoOn = qScopeGuard([&] { gated.open(); });
             QVERIFY(progress);
             QVERIFY(gated.held());
+            events = std::make_unique<FolderEvents>(folder);
+            QVERIFY(events->watching());
             QCOMPARE(modeOf(folder), QStringLiteral("700"));
             const QStringList modes = copyFileModes(folder);
             QVERIFY2(!modes.isEmpty(), "the copy's file is open while its rows are read");
@@ -296,6 +336,8 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(copyFileModes(folder), QStringList(files.first() + QStringLiteral("=600")));
         QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QVERIFY(events);
+        QCOMPARE(events->seen().filter(files.first()).join(QStringLiteral(", ")), QStringLiteral("made ") + files.first());
     }
 
     // Two copies with the same time (a second press in the same minute, after the first failed
