@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 // Where the copies of the registry made before data is lost are kept; what differs between the
 // platforms. One implementation file per platform, chosen by the build.
 namespace gui::copy_folder {
@@ -11,12 +13,12 @@ namespace gui::copy_folder {
 // Debian keeps its own backups, never a folder in a user's home written by root.
 QString standard();
 
-// Makes the folder when it is missing; one under /var/backups only root may enter (0700).
-// False when that fails.
+// Makes the folder when it is missing. On Linux only its owner may enter it (0700): one found
+// wider is narrowed; one under /var/backups must be a real folder of root's that can be
+// narrowed. False when that fails.
 bool prepare(const QString& folder);
 
-// Lets only the owner read a finished copy (0600); the folder already keeps others out where
-// it is root's.
-void keepPrivate(const QString& file);
+// Has the system put what was written to the open file on the disk. False when it cannot.
+bool syncToDisk(QFileDevice& file);
 
 } // namespace gui::copy_folder

@@ -10,7 +10,9 @@
 namespace gui::copy_folder {
 
 namespace {
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 }
 
 QString standard()
@@ -23,20 +25,30 @@ QString standard()
 
 bool prepare(const QString& folder)
 {
-    if (folder.startsWith(QStringLiteral("/var/backups/"))) {
-        // Root's own: made 0700, and one found there must be a real folder that only root enters.
-        const QFileInfo info(folder);
-        if (!info.exists())
-            return QDir().mkdir(folder, kOwnerOnly | QFileDevice::ExeOwner);
-        return info.isDir() && !info.isSymLink() && info.ownerId() == ::geteuid()
-            && QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        // Made 0700 by mkdir itself, so no other user ever finds it open; the folders above it
+        // as the user's umask has them.
+        return QDir().mkpath(info.absolutePath()) && QDir().mkdir(folder, kOwnerOnly);
     }
-    return QDir().mkpath(folder);
+    if (folder.startsWith(QStringLiteral("/var/backups/"))) {
+        // Root's own: a real folder that only root enters.
+        return info.isDir() && !info.isSymLink() && info.ownerId() == ::geteuid()
+            && QFile::setPermissions(folder, kOwnerOnly);
+    }
+    if (!info.isDir())
+        return false;
+    // Made wider by an earlier version or by hand: narrowed where the user may. The copies are
+    // 0600 themselves, so a folder that cannot be narrowed (a read-only disk) still keeps
+    // their contents private.
+    if (info.ownerId() == ::geteuid() && (info.permissions() & kOthers))
+        QFile::setPermissions(folder, kOwnerOnly);
+    return true;
 }
 
-void keepPrivate(const QString& file)
+bool syncToDisk(QFileDevice& file)
 {
-    QFile::setPermissions(file, kOwnerOnly);
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 } // namespace gui::copy_folder

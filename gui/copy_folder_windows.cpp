@@ -1,7 +1,10 @@
 #include "gui/copy_folder.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QStandardPaths>
+
+#include <io.h>
 
 namespace gui::copy_folder {
 
@@ -13,12 +16,16 @@ QString standard()
         .filePath(QStringLiteral("Zelmora mentések"));
 }
 
+// The user's Documents folder already keeps other users out.
 bool prepare(const QString& folder)
 {
     return QDir().mkpath(folder);
 }
 
-// The user's Documents folder already keeps other users out.
-void keepPrivate(const QString&) {}
+// _commit flushes the file's Windows handle (FlushFileBuffers).
+bool syncToDisk(QFileDevice& file)
+{
+    return file.flush() && ::_commit(file.handle()) == 0;
+}
 
 } // namespace gui::copy_folder

@@ -5,6 +5,7 @@
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
 #include "provisioning/registry_copy.h"
+#include "provisioning/registry_schema.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -61,7 +62,14 @@ void CopyProgressDialog::showProgress(const QString& table, std::uint64_t tableR
     if (stopRequested_)
         return;
     const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
-    tableLabel->setText(QStringLiteral("„%1” tábla: %2 sor").arg(table, hungarian.toString(static_cast<qulonglong>(tableRows))));
+    const QString rows = hungarian.toString(static_cast<qulonglong>(tableRows));
+    // Named as the question named them: "bérlők: 3 sor", "„sajat” tábla: 12 sor".
+    const auto* registryTable = provisioning::registry::findTable(table.toStdString());
+    tableLabel->setText(registryTable != nullptr
+                            ? QStringLiteral("%1: %2 sor").arg(QString::fromUtf8(registryTable->contents.data(),
+                                                                                  static_cast<qsizetype>(registryTable->contents.size())),
+                                                                rows)
+                            : QStringLiteral("„%1” tábla: %2 sor").arg(table, rows));
     if (bar->maximum() > 0)
         bar->setValue(static_cast<int>(std::min<std::uint64_t>(rowsInAll / rowsPerStep_, bar->maximum())));
 }

@@ -4,19 +4,21 @@
 #include "provisioning/registry_copy.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace gui {
 namespace {
 
-QString freeName(const QDir& folder, const QDateTime& at)
+// "zelmora-2026-12-16-0412.sql" for n = 1, then "…-2.sql", "…-3.sql" ….
+QString nameOf(const QDateTime& at, int n)
 {
     const QString stem = QStringLiteral("zelmora-") + at.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
-    QString name = stem + QStringLiteral(".sql");
-    for (int n = 2; folder.exists(name); ++n)
-        name = QStringLiteral("%1-%2.sql").arg(stem).arg(n);
-    return folder.filePath(name);
+    return n == 1 ? stem + QStringLiteral(".sql") : QStringLiteral("%1-%2.sql").arg(stem).arg(n);
 }
+
+// More copies in one minute than anyone makes by hand.
+constexpr int kNamesPerMinute = 999;
 
 CopyFailure unwritable(const QString& path, const QString& reason)
 {
@@ -32,24 +34,36 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
     if (!copy_folder::prepare(folder))
         throw CopyFailure(QStringLiteral("A másolatok mappája nem hozható létre, vagy nem használható: %1")
                               .arg(QDir::toNativeSeparators(folder)));
-    const QString path = freeName(QDir(folder), at);
-    // Writes to a temporary file beside the final one; commit() flushes it, has the system put
-    // it on the disk and renames it. Dropped unwritten, it removes the temporary file.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw unwritable(path, file.errorString());
+    const QDir directory(folder);
+    const QString firstName = directory.filePath(nameOf(at, 1));
+    // Only the owner may read the file from its creation on (QTemporaryFile makes it 0600,
+    // whatever the umask): on Linux without a name until it is complete, elsewhere under a
+    // hidden temporary name. Dropped unnamed, it is removed.
+    QTemporaryFile file(directory.filePath(QStringLiteral(".zelmora-XXXXXX.sql.part")));
+    if (!file.open())
+        throw unwritable(firstName, file.errorString());
     provisioning::writeRegistryCopy(
         connection,
         [&](std::string_view piece) {
             if (file.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
-                throw unwritable(path, file.errorString());
+                throw unwritable(firstName, file.errorString());
         },
         progress);
-    if (!file.commit())
-        throw unwritable(path, file.errorString());
-    copy_folder::keepPrivate(path);
-    return path;
+    if (!copy_folder::syncToDisk(file))
+        throw unwritable(firstName, file.errorString());
+    // Named only once it is whole and on the disk, with the first number free. The rename never
+    // replaces a file (one made meanwhile ends the copy with its error instead); two copies of
+    // the program never copy at once, since each holds the operation lock.
+    for (int n = 1; n <= kNamesPerMinute; ++n) {
+        const QString path = directory.filePath(nameOf(at, n));
+        if (QFileInfo::exists(path))
+            continue;
+        if (!file.rename(path))
+            throw unwritable(path, file.errorString());
+        file.setAutoRemove(false);
+        return path;
+    }
+    throw unwritable(firstName, QStringLiteral("minden név foglalt"));
 }
 
 } // namespace gui

@@ -21,9 +21,11 @@ public:
 
 // Writes the registry's copy (provisioning::writeRegistryCopy) to a new file in folder, named
 // after the time ("zelmora-2026-12-16-0412.sql"; "-2", "-3" … when that name is taken: an
-// earlier copy is never overwritten). The file is written under a temporary name and renamed
-// only once it is complete and on the disk, so a file with the final name is always whole;
-// after a failure, or an exception from progress, no file is left. Returns the file's full path.
+// earlier copy is never overwritten). Only its owner may read the file from its creation on
+// (0600 on Linux, in a folder of 0700). It is written without a name (or under a temporary one)
+// and named only once it is complete and on the disk, so a file with the final name is always
+// whole; after a failure, or an exception from progress, no file is left. Returns the file's
+// full path.
 // Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
 QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
                       const std::function<void(const provisioning::CopyProgress&)>& progress);

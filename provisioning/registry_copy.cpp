@@ -196,14 +196,16 @@ std::string shownDefinition(Connection& connection, const std::string& show, std
     return *rows.front().at(column);
 }
 
-// Views in an order that creates each after the views it reads from.
+// Views in an order that creates each after the views it reads from. A view names another
+// qualified on MariaDB (`zelmora`.`v`) and bare on MySQL (`v`), so any mention of the quoted name
+// counts; one that is no reading only moves a view later.
 std::vector<Definition> viewsInOrder(std::vector<Definition> views)
 {
     std::vector<Definition> ordered;
     while (!views.empty()) {
         auto ready = std::find_if(views.begin(), views.end(), [&](const Definition& view) {
             return std::none_of(views.begin(), views.end(), [&](const Definition& other) {
-                return &other != &view && view.text.find(qualified(other.name)) != std::string::npos;
+                return &other != &view && view.text.find(quotedIdentifier(other.name)) != std::string::npos;
             });
         });
         if (ready == views.end())

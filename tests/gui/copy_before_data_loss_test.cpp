@@ -9,12 +9,14 @@
 #include "gui/copy_messages.h"
 #include "gui/copy_progress_dialog.h"
 #include "gui/main_window.h"
+#include "gui/registry_copy_file.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
+#include "provisioning/registry_copy.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -24,9 +26,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +54,8 @@ class GatedServer : public provisioning::Connection {
 public:
     explicit GatedServer(provisioning::Connection& server) : server_(server) {}
     void open() { gate_.set_value(); }
+    // Whether the copy came to its first rows within a minute (and waits there).
+    bool held() { return reached_.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready; }
 
     void execute(const provisioning::StatementText& statement) override { server_.execute(statement); }
     std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
@@ -53,6 +65,7 @@ public:
     void forEachRow(const provisioning::StatementText& statement,
                     const std::function<void(provisioning::RowView)>& onRow) override
     {
+        std::call_once(first_, [this] { reached_.set_value(); });
         opened_.wait();
         server_.forEachRow(statement, onRow);
     }
@@ -63,6 +76,8 @@ private:
     provisioning::Connection& server_;
     std::promise<void> gate_;
     std::shared_future<void> opened_ = gate_.get_future().share();
+    std::promise<void> reached_;
+    std::once_flag first_;
 };
 
 // The tables of the registry database with their rows' checksums.
@@ -81,6 +96,70 @@ QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
+
+// The rights of a file or folder ("600"), as the system has them.
+QString modeOf(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("(none)");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+// The rights of every file of the copy in the folder: the ones named there, and the ones this
+// process holds open there (a file without a name shows as "#inode (deleted)").
+QStringList copyFileModes(const QString& folder)
+{
+    QStringList modes;
+    for (const QString& name : filesIn(folder))
+        modes << name + QLatin1Char('=') + modeOf(QDir(folder).filePath(name));
+    const QByteArray inFolder = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& descriptor : descriptors.entryList(QDir::Files | QDir::System)) {
+        std::array<char, 4096> target = {};
+        const QByteArray link = QFile::encodeName(descriptors.filePath(descriptor));
+        const auto length = ::readlink(link.constData(), target.data(), target.size() - 1);
+        if (length > 0 && QByteArray(target.data(), length).startsWith(inFolder))
+            modes << QStringLiteral("open ") + QString::fromLocal8Bit(target.data(), length) + QLatin1Char('=')
+                    + modeOf(descriptors.filePath(descriptor));
+    }
+    return modes;
+}
+
+// What happens to the names in a folder from now on, as inotify reports it: "made NAME" when a
+// name appears, "changed NAME" when a file's rights or other metadata change.
+class FolderEvents {
+public:
+    explicit FolderEvents(const QString& folder)
+        : watch_(::inotify_add_watch(queue_, QFile::encodeName(folder).constData(),
+                                     IN_CREATE | IN_MOVED_TO | IN_ATTRIB))
+    {
+    }
+    ~FolderEvents() { ::close(queue_); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    bool watching() const { return watch_ >= 0; }
+    // The events so far, in their order.
+    QStringList seen()
+    {
+        QStringList events;
+        alignas(inotify_event) std::array<char, 16384> buffer = {};
+        for (ssize_t length; (length = ::read(queue_, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                events << (event->mask & IN_ATTRIB ? QStringLiteral("changed ") : QStringLiteral("made "))
+                              + QFile::decodeName(event->len > 0 ? event->name : "");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+private:
+    int queue_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int watch_ = -1;
+};
 
 ModalAnswers::Answer answerQuestion(const QString& expectedFolder)
 {
@@ -145,7 +224,13 @@ class CopyBeforeDataLossTest : public QObject {
     QString folder;  // where the copies go: a folder with ő and ű that does not exist yet
 
 private slots:
-    void initTestCase() { qputenv("ZELMORA_APP_PASSWORD", kPassword); }
+    void initTestCase()
+    {
+        qputenv("ZELMORA_APP_PASSWORD", kPassword);
+        // The usual umask, which leaves what is made readable to all unless the program narrows
+        // it from the start.
+        ::umask(022);
+    }
 
     void init()
     {
@@ -221,28 +306,131 @@ private slots:
         QCOMPARE(registryState(), before);
     }
 
-    // Root's copies go to a folder under /var/backups that only root enters; one found there with
-    // wider rights is narrowed, and a link there is refused. Others' go to their Documents.
-    void copyFolderFitsWhoRunsTheProgram()
+    // Nobody else may read the copy at any moment: its folder is made 0700, and its file is 0600
+    // from its creation, while the copy is held at its first rows (unnamed or not), and from its
+    // naming on: 0600 afterwards, and nothing changed its rights once it had its name. The
+    // progress window names the table as the question does.
+    void theCopyIsPrivateFromItsFirstByte()
     {
-        if (::geteuid() != 0) {
-            QVERIFY(gui::copy_folder::standard().endsWith(QStringLiteral("/Zelmora mentések")));
-            QSKIP("the folder under /var/backups is root's");
-        }
-        QCOMPARE(gui::copy_folder::standard(), QStringLiteral("/var/backups/zelmora-setup"));
-        const QString made = QStringLiteral("/var/backups/zelmora-setup-test-%1").arg(QCoreApplication::applicationPid());
-        const QString link = made + QStringLiteral("-link");
-        const auto removeBoth = qScopeGuard([&] {
-            QDir(made).removeRecursively();
-            QFile::remove(link);
+        GatedServer gated(*connection);
+        gui::MainWindow form(gated);
+        form.copyFolder = folder;
+        SeenNote done;
+        std::unique_ptr<FolderEvents> events;
+        pressAndSayIgen(form.removeButton, folder, done, [&](QWidget* modal) {
+            auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
+            const auto letTheCopyGoOn = qScopeGuard([&] { gated.open(); });
+            QVERIFY(progress);
+            QVERIFY(gated.held());
+            events = std::make_unique<FolderEvents>(folder);
+            QVERIFY(events->watching());
+            QCOMPARE(modeOf(folder), QStringLiteral("700"));
+            const QStringList modes = copyFileModes(folder);
+            QVERIFY2(!modes.isEmpty(), "the copy's file is open while its rows are read");
+            for (const QString& mode : modes)
+                QVERIFY2(mode.endsWith(QStringLiteral("=600")), qPrintable(mode));
+            QTRY_COMPARE(progress->tableLabel->text(), QStringLiteral("bérlők: 0 sor"));
         });
-        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        QVERIFY(gui::copy_folder::prepare(made));
-        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
-        QVERIFY(QFile::setPermissions(made, ownerOnly | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(gui::copy_folder::prepare(made));
-        QCOMPARE(QFile::permissions(made) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), ownerOnly);
-        QVERIFY(QFile::link(made, link));
+        QCOMPARE(done.name, QStringLiteral("PlainBox"));
+        const QStringList files = filesIn(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(copyFileModes(folder), QStringList(files.first() + QStringLiteral("=600")));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QVERIFY(events);
+        QCOMPARE(events->seen().filter(files.first()).join(QStringLiteral(", ")), QStringLiteral("made ") + files.first());
+    }
+
+    // Two copies with the same time (a second press in the same minute, after the first failed
+    // halfway): both are kept, the first unchanged.
+    void aSecondCopyInTheSameMinuteKeepsTheFirst()
+    {
+        const QDateTime at = QDateTime::currentDateTime();
+        const auto copy = [&] {
+            try {
+                return gui::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
+            } catch (const std::exception& failure) {
+                QTest::qFail(failure.what(), __FILE__, __LINE__);
+                return QString();
+            }
+        };
+        const QString first = copy();
+        QFile firstFile(first);
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        const QByteArray firstBytes = firstFile.readAll();
+        firstFile.close();
+        local_server::query("DELETE FROM zelmora.naplo WHERE n > 10");
+        const QString second = copy();
+        if (QTest::currentTestFailed())
+            return;
+        const QString stem = QStringLiteral("zelmora-") + at.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+        QCOMPARE(QFileInfo(first).fileName(), stem + QStringLiteral(".sql"));
+        QCOMPARE(QFileInfo(second).fileName(), stem + QStringLiteral("-2.sql"));
+        QCOMPARE(filesIn(folder), QStringList({stem + QStringLiteral("-2.sql"), stem + QStringLiteral(".sql")}));
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        QVERIFY2(firstFile.readAll() == firstBytes, "the first copy is unchanged");
+        QVERIFY(QFileInfo(second).size() < firstBytes.size());
+    }
+
+    // An ordinary user's copies go to "Zelmora mentések" in their Documents, made 0700 under a home
+    // of the usual 0755 (when the test runs as root, it is nobody for a moment, with a home of
+    // the test's own); one found wider is narrowed.
+    void anOrdinaryUsersFolderIsTheirsAlone()
+    {
+        QTemporaryDir base;
+        QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+        const QString userHome = base.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(userHome));
+        const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();  // nobody
+        QVERIFY(::chown(QFile::encodeName(userHome).constData(), user, static_cast<gid_t>(-1)) == 0);
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(userHome));
+        const bool asNobody = ::geteuid() == 0 && ::setegid(65534) == 0 && ::seteuid(user) == 0;  // and nogroup
+        const auto back = qScopeGuard([&] {
+            if (asNobody)
+                QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+            qputenv("HOME", previousHome);
+        });
+        QCOMPARE(::geteuid(), user);
+        const QString folder = gui::copy_folder::standard();
+        QCOMPARE(folder, userHome + QStringLiteral("/Documents/Zelmora mentések"));
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(userHome + QStringLiteral("/Documents")), QStringLiteral("755"));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+    }
+
+    // Root's copies go to a folder under /var/backups that only root enters; one found there with
+    // wider rights is narrowed, and a link there is refused. Seen in a /var/backups of the test's
+    // own (an empty disk there, for this thread only), never in the machine's.
+    void rootsFolderIsUnderVarBackups()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the folder under /var/backups is root's");
+        const QString folder = gui::copy_folder::standard();
+        QCOMPARE(folder, QStringLiteral("/var/backups/zelmora-setup"));
+        const int machines = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        QVERIFY(machines >= 0);
+        const auto back = qScopeGuard([&] {
+            QVERIFY(::setns(machines, CLONE_NEWNS) == 0);
+            ::close(machines);
+        });
+        QVERIFY(::unshare(CLONE_NEWNS) == 0);
+        QVERIFY(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+        QVERIFY(::mount("tmpfs", "/var/backups", "tmpfs", 0, "size=1m,mode=0755") == 0);
+        QCOMPARE(filesIn(QStringLiteral("/var/backups")), QStringList());
+
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(gui::copy_folder::prepare(folder));
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QFile::link(folder, link));
         QVERIFY(!gui::copy_folder::prepare(link));
     }
 

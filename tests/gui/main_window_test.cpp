@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -206,6 +207,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<provisioning::ClientConnection> connection;
     std::unique_ptr<RecordingServer> recorder;
     std::unique_ptr<gui::MainWindow> form;
+    std::unique_ptr<QTemporaryDir> copies;  // the copies made before data is lost, never the machine's folder
 
 private slots:
     void initTestCase()
@@ -223,6 +225,8 @@ private slots:
         connection = std::make_unique<provisioning::ClientConnection>();
         recorder = std::make_unique<RecordingServer>(*connection);
         form = std::make_unique<gui::MainWindow>(*recorder);
+        copies = std::make_unique<QTemporaryDir>();
+        form->copyFolder = copies->path();
         QVERIFY(answers.unexpected().isEmpty());
         QVERIFY(!connection->isOpen());
         connection->open();  // as start-up does before it shows the window
@@ -233,6 +237,7 @@ private slots:
     void cleanup()
     {
         form.reset();
+        copies.reset();
         recorder.reset();
         connection.reset();
         local_server::forgetRegistry();

@@ -14,6 +14,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 using namespace provisioning;
 
@@ -21,8 +24,8 @@ namespace {
 
 // An office's registry: accented latin2 text, quotes, backslashes, line breaks and a NULL among
 // the lessees; a table of the office's own with every byte value in a blob, a long text, numbers,
-// a timestamp and a generated column; a table whose name is SQL; a view; a trigger and a
-// procedure.
+// a timestamp and a generated column; a table whose name is SQL; two views, the one that reads
+// the other first by name; a trigger and a procedure.
 const char* const kOfficeRows = R"sql(
 INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes, bDij) VALUES
   ('Kővári Ödön', 'Nyárkapu', 'Fő u. 1.', NULL, 120),
@@ -53,7 +56,7 @@ CREATE TABLE zelmora.`x``; DROP DATABASE zelmora; --` (n int) ENGINE=MyISAM;
 INSERT INTO zelmora.`x``; DROP DATABASE zelmora; --` VALUES (1), (NULL);
 CREATE VIEW zelmora.osszesito AS
   SELECT b.bNev, i.osszeg FROM zelmora.berlo b JOIN zelmora.iratok i ON i.id = b.IDb;
-CREATE VIEW zelmora.reszlet AS SELECT bNev FROM zelmora.osszesito;
+CREATE VIEW zelmora.attekintes AS SELECT bNev FROM zelmora.osszesito;
 CREATE TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
   FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);
 CREATE PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;
@@ -109,7 +112,43 @@ protected:
     std::string openTables() { return local_server::scalar("SHOW OPEN TABLES FROM zelmora WHERE In_use > 0"); }
 
     ClientConnection connection;
-    std::string file = testing::TempDir() + "zelmora-copy-test.sql";
+    // The process's own: the runs against the three servers may overlap.
+    std::string file = testing::TempDir() + "zelmora-copy-test-" + std::to_string(::getpid()) + ".sql";
+};
+
+// Whether text is valid UTF-8, as the text tools that import a script (HeidiSQL, phpMyAdmin)
+// read it: no stray byte of a binary value.
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+                                 : lead >= 0xf0 && lead < 0xf5                    ? 4
+                                                                                  : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The server's max_allowed_packet set for new sessions for the scope's lifetime, then put back.
+class ServerPacketLimit {
+public:
+    explicit ServerPacketLimit(unsigned long bytes)
+        : previous_(local_server::scalar("SELECT @@GLOBAL.max_allowed_packet"))
+    {
+        local_server::query("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+    }
+    ~ServerPacketLimit() { local_server::query("SET GLOBAL max_allowed_packet = " + previous_); }
+    ServerPacketLimit(const ServerPacketLimit&) = delete;
+    ServerPacketLimit& operator=(const ServerPacketLimit&) = delete;
+
+private:
+    std::string previous_;
 };
 
 } // namespace
@@ -126,6 +165,8 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
     });
     EXPECT_EQ(tablesSeen.size(), 10u) << "the eight, iratok and x`…";
     EXPECT_EQ(openTables(), "") << "the copy leaves no table locked";
+    EXPECT_TRUE(isUtf8(script)) << "binary values in hex";
+    EXPECT_NE(script.find(",0x000102030405060708090A0B0C0D0E0F10"), std::string::npos) << "the blob of every byte in hex";
     std::ofstream(file, std::ios::binary) << script;
 
     local_server::query("DROP DATABASE zelmora");
@@ -135,7 +176,7 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
         EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << what;
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(local_server::scalar("SELECT bMegjegyzes IS NULL FROM zelmora.berlo WHERE bNev = 'Kővári Ödön'"), "1");
-    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.reszlet"), "3");
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.attekintes"), "3");
 
     // Restored over a registry that "Létrehoz" made again, it gives back the same too.
     runCreateSequence(connection, "registry-copy-test", [](int, const std::string&) {});
@@ -162,4 +203,29 @@ TEST_F(RegistryCopyOnServer, AFailureOnTheWayEndsTheCopyAndUnlocksTheTables)
                  std::runtime_error);
     EXPECT_EQ(openTables(), "");
     EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "4") << "nothing dropped";
+}
+
+// Statements stay under the server's packet limit, however many rows a table holds: a copy of
+// about 4 MB of lessees restores with the server and its client limited to 1 MB (servers
+// default to 16 MB; the copy's statements end past 512 KB).
+TEST_F(RegistryCopyOnServer, ALargeRegistryRestoresUnderASmallPacketLimit)
+{
+    std::string doublings;  // the 4 lessees twelve times doubled, in one go
+    for (int doubling = 0; doubling < 12; ++doubling)
+        doublings += "INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes)"
+                     " SELECT bNev, bHelyseg, bUtca, REPEAT('Őszi díj rendezve. ', 8) FROM zelmora.berlo;";
+    local_server::query(doublings);
+    const std::string lessees = "CHECKSUM TABLE zelmora.berlo EXTENDED";
+    const std::string before = local_server::query(lessees).at(0).at(1);
+    ASSERT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "16384");
+    const std::string script = copy();
+    ASSERT_GT(script.size(), 3u << 20);
+    std::ofstream(file, std::ios::binary) << script;
+
+    local_server::query("DROP DATABASE zelmora");
+    {
+        const ServerPacketLimit limit(1 << 20);
+        local_server::runScript(file, "--max-allowed-packet=1M");
+    }
+    EXPECT_EQ(local_server::query(lessees).at(0).at(1), before);
 }

@@ -95,16 +95,17 @@ std::vector<Row> query(const std::string& sql)
     return rows;
 }
 
-void runScript(const std::string& file)
+void runScript(const std::string& file, const std::string& clientOptions)
 {
     const std::string chrootServer = environment("ZELMORA_TEST_SERVER");
     const std::string socket = environment("MYSQL_UNIX_PORT");
+    const std::string options = clientOptions.empty() ? "" : " " + clientOptions;
     if (chrootServer.empty())
-        run("mariadb" + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + " < "
+        run("mariadb" + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + options + " < "
             + shellQuoted(file) + " 2>&1");
     else
         run(std::string("bash ") + ZELMORA_SOURCE_DIR + "/scripts/server-chroot.sh client "
-            + shellQuoted(chrootServer) + " --port " + std::to_string(tcpPort()) + " -- < "
+            + shellQuoted(chrootServer) + " --port " + std::to_string(tcpPort()) + " --" + options + " < "
             + shellQuoted(file) + " 2>&1");
 }
 

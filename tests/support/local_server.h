@@ -27,9 +27,10 @@ std::vector<Row> query(const std::string& sql);
 // The first field of the first row, or "" when there is none.
 std::string scalar(const std::string& sql);
 // Runs an SQL script file as `mysql < file` does, with the server's own command-line client
-// (MySQL's `mysql` for the MySQL chroot, `mariadb` otherwise) as the local administrator.
-// Throws std::runtime_error with the client's output when it fails.
-void runScript(const std::string& file);
+// (MySQL's `mysql` for the MySQL chroot, `mariadb` otherwise) as the local administrator, with
+// the client's options given ("--max-allowed-packet=1M"). Throws std::runtime_error with the
+// client's output when it fails.
+void runScript(const std::string& file, const std::string& clientOptions = {});
 
 // Whether the server is Oracle's MySQL rather than MariaDB (from its version text).
 bool isMySql();
