@@ -62,32 +62,6 @@ CREATE TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
 CREATE PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;
 )sql";
 
-// What must come back: each table's definition and checksum, each view's definition, and the
-// triggers' and routines' names.
-std::map<std::string, std::string> registryState()
-{
-    std::map<std::string, std::string> state;
-    for (const auto& row : local_server::query(
-             "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'")) {
-        const std::string name = "zelmora.`" + row.at(0) + "`";
-        if (row.at(1) == "VIEW") {
-            state["view " + row.at(0)] = local_server::query("SHOW CREATE VIEW " + name).at(0).at(1);
-            continue;
-        }
-        std::string quoted = "zelmora.`";
-        for (char c : row.at(0))
-            quoted += c == '`' ? std::string("``") : std::string(1, c);
-        quoted += "`";
-        state["table " + row.at(0)] = local_server::query("SHOW CREATE TABLE " + quoted).at(0).at(1);
-        state["checksum " + row.at(0)] = local_server::query("CHECKSUM TABLE " + quoted + " EXTENDED").at(0).at(1);
-    }
-    state["triggers"] = local_server::scalar(
-        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'");
-    state["routines"] = local_server::scalar(
-        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'");
-    return state;
-}
-
 class RegistryCopyOnServer : public testing::Test {
 protected:
     void SetUp() override
@@ -155,7 +129,7 @@ private:
 
 TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndBytes)
 {
-    const auto before = registryState();
+    const auto before = local_server::registryState();
     ASSERT_EQ(before.count("checksum iratok"), 1u);
     ASSERT_EQ(before.at("triggers"), "iratok_jelzes");
     std::vector<std::string> tablesSeen;
@@ -171,7 +145,7 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
 
     local_server::query("DROP DATABASE zelmora");
     local_server::runScript(file);
-    const auto after = registryState();
+    const auto after = local_server::registryState();
     for (const auto& [what, value] : before)
         EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << what;
     EXPECT_EQ(after.size(), before.size());
@@ -181,7 +155,7 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
     // Restored over a registry that "Létrehoz" made again, it gives back the same too.
     runCreateSequence(connection, "registry-copy-test", [](int, const std::string&) {});
     local_server::runScript(file);
-    EXPECT_EQ(registryState(), before);
+    EXPECT_EQ(local_server::registryState(), before);
 }
 
 // The connection lost between two tables, or the file refusing a piece: the copy ends with
