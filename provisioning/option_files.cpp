@@ -7,16 +7,17 @@
 namespace provisioning {
 namespace {
 
-// Where the reading connect goes: this machine's port 1 over TCP, or a socket (a pipe name on
-// Windows) that does not exist, whichever transport a file's options choose. The host is given,
-// so a host named in a file is read but never used here.
-constexpr const char* kNowhereHost = "localhost";
-constexpr unsigned kNowherePort = 1;
+// Where the reading connect goes: a socket path (on Windows a named pipe, the host ".") that
+// does not exist, or this machine's port 1 where a file's protocol option asks for TCP. The host
+// is given, so a host named in a file is read but never used here.
 #ifdef _WIN32
+constexpr const char* kNowhereHost = ".";
 constexpr const char* kNowhereSocket = "zelmora-setup-reads-option-files";
 #else
+constexpr const char* kNowhereHost = "localhost";
 constexpr const char* kNowhereSocket = "/nonexistent/zelmora-setup-reads-option-files.sock";
 #endif
+constexpr unsigned kNowherePort = 1;
 
 void take(std::string& value, const char* fromFile)
 {

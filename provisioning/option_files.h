@@ -27,8 +27,8 @@ struct OptionFileLogin {
 // Has MariaDB Connector/C read each of the platform's standard option files that exist
 // (client_library_platform::optionFiles) with MYSQL_READ_DEFAULT_FILE and MYSQL_READ_DEFAULT_GROUP,
 // and collects the login's values. The library reads a file only when it connects: each read
-// is a connect to an address where nothing listens (this machine, port 1, a socket path that
-// does not exist), which fails before anything is sent, and the values stay on the handle.
+// is a connect to an address where nothing listens (a socket path or named pipe that does not
+// exist), which fails before anything is sent, and the values stay on the handle.
 // Nothing read when the group is empty or the library is not Connector/C (Oracle's reads the
 // files itself at the login; ClientConnection sets the option there).
 OptionFileLogin readOptionFiles(const ClientLibrary& library, const std::string& group);

@@ -6,7 +6,9 @@
 // read too, before them, as on any Debian machine).
 #include "local_server.h"
 #include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
+#include "provisioning/registry_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -274,4 +276,24 @@ TEST_F(OptionFilesOnServer, AnotherMachineIsNotFollowed)
                                     {"HOME", folder_.string()}});
     EXPECT_NO_THROW(ClientConnection(named).open());
     EXPECT_FALSE(otherMachine.connectionArrived());
+}
+
+// The registry built on the server that only the files name, and the copy made before data is
+// lost read from there: both go over the one connection the built-in login opened.
+TEST_F(OptionFilesOnServer, TheRegistryIsBuiltAndCopiedOnTheFilesServer)
+{
+    local_server::forgetRegistry();
+    write(folder_ / "my.cnf", "[zelmora-setup]\nsocket={socket}\nport={port}\n");
+    ClientConnection connection;
+    {
+        const ProgramEnvironment scope({{"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt},
+                                        {"HOME", folder_.string()}, {"MYSQL_UNIX_PORT", std::nullopt},
+                                        {"MYSQL_TCP_PORT", std::nullopt}});
+        runCreateSequence(connection, "Option-files-1", [](int, const std::string&) {});
+    }
+    std::string copy;
+    writeRegistryCopy(connection, [&copy](std::string_view piece) { copy += piece; }, [](const CopyProgress&) {});
+    EXPECT_EQ(local_server::scalar("SELECT bNev FROM zelmora.berlo"), "DAZA Zuduvudaderozo");
+    EXPECT_NE(copy.find("DAZA Zuduvudaderozo"), std::string::npos);
+    local_server::forgetRegistry();
 }
