@@ -182,10 +182,8 @@ TEST_F(OptionFilesOnServer, TheBuiltInLoginTakesTheServerAndTheLoginFromTheFiles
             write(folder_ / ".my.cnf", c.homeMyCnf);
         std::map<std::string, std::optional<std::string>> variables = {
             {"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt}, {"HOME", folder_.string()}};
-        if (!c.serverVariables) {
-            variables["MYSQL_UNIX_PORT"] = std::nullopt;
-            variables["MYSQL_TCP_PORT"] = std::nullopt;
-        }
+        variables["MYSQL_UNIX_PORT"] = c.serverVariables ? std::optional(socket_) : std::nullopt;
+        variables["MYSQL_TCP_PORT"] = c.serverVariables ? std::optional(port_) : std::nullopt;
         ClientConnection connection;
         {
             const ProgramEnvironment scope(variables);
