@@ -27,10 +27,23 @@ using provisioning::Failure;
 
 // Opens the connection at start. On a failure asks with the connection-failure message:
 // false when the user answers Yes (the program ends), true when the box is closed another way
-// (the program goes on without a connection).
+// (the program goes on without a connection). Option files that name another machine give the
+// error box that says so instead; the program goes on, and each button reads the files again.
 bool openConnectionAtStart(provisioning::ClientConnection& connection)
 {
-    std::optional<Failure> failure = loginFailure([&] { connection.open(); });
+    bool otherMachine = false;
+    std::optional<Failure> failure = loginFailure([&] {
+        try {
+            connection.open();
+        } catch (const provisioning::OtherMachineInOptionFiles&) {
+            otherMachine = true;
+            throw;
+        }
+    });
+    if (otherMachine) {
+        message_boxes::showError(QString::fromStdString(failure->what()));
+        return true;
+    }
     if (failure && provisioning::isLoginRefused(*failure))
         failure = logInAsAdministrator(connection, *failure);
     return !failure || !message_boxes::confirm(kConnectionFailureMessage);

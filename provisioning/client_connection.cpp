@@ -8,6 +8,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,6 +24,21 @@ constexpr const char* kCharacterSet = "utf8mb4";
 const char* orNull(const std::string& value)
 {
     return value.empty() ? nullptr : value.c_str();
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// MYSQL_TCP_PORT as the client library reads it; 0 when unset or not a port number.
+unsigned portFromEnvironment()
+{
+    const std::string text = environment("MYSQL_TCP_PORT");
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc() && end == text.data() + text.size() && port < 65536 ? port : 0;
 }
 
 bool isLostConnection(unsigned errorNumber)
@@ -154,6 +171,16 @@ bool isLockWaitTimeout(const Failure& failure)
     return failure.errorNumber() == ER_LOCK_WAIT_TIMEOUT;
 }
 
+OtherMachineInOptionFiles::OtherMachineInOptionFiles(const std::string& host, std::string detail)
+    : Failure("A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: \u201e"
+                  + host
+                  + "\u201d. A program csak ennek a gépnek a szerverét készíti elő, ezért oda nem "
+                    "kapcsolódik. Vegye ki a \u201ehost\u201d sort a [client] és a [zelmora-setup] "
+                    "csoportból, vagy írja oda: localhost.",
+              std::nullopt, std::move(detail))
+{
+}
+
 ClientConnection::ClientConnection(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
 ClientConnection::~ClientConnection()
@@ -189,6 +216,9 @@ MYSQL* ClientConnection::logIn()
 {
     if (!library_)
         library_ = ClientLibrary::load(settings_.libraryFileNames);
+    fromFiles_ = readOptionFiles(*library_, settings_.optionGroup);
+    if (settings_.host.empty() && !namesThisMachine(fromFiles_.host))
+        throw OtherMachineInOptionFiles(fromFiles_.host, describeOptionFiles(fromFiles_));
     try {
         return connect(settings_.database);
     } catch (const Failure& failure) {
@@ -201,19 +231,57 @@ MYSQL* ClientConnection::logIn()
     return connect({});
 }
 
+ClientConnection::Target ClientConnection::target() const
+{
+    Target target{settings_.host, {}, settings_.port, settings_.user, &settings_.password, {}};
+    // Oracle's libraries read the files themselves during the login (readOptionFiles reads
+    // none for them); the host is given so that one named there is never followed.
+    const bool libraryReadsFiles = !settings_.optionGroup.empty() && library_->getInfo == nullptr;
+    if (libraryReadsFiles)
+        target.notes = library_->fileName() + " reads the option files itself (groups [client], ["
+            + settings_.optionGroup + "])\n";
+    else if (!settings_.optionGroup.empty())
+        target.notes = describeOptionFiles(fromFiles_) + "\n";
+    if (target.host.empty()) {
+        target.host = libraryReadsFiles ? "localhost" : fromFiles_.host;
+        target.socket = environment("MYSQL_UNIX_PORT");
+        if (target.socket.empty())
+            target.socket = fromFiles_.socket;
+        else if (!fromFiles_.socket.empty())
+            target.notes += "MYSQL_UNIX_PORT wins over the files' socket: " + target.socket + "\n";
+        if (const unsigned port = portFromEnvironment(); port != 0) {
+            target.port = port;
+            if (fromFiles_.port != 0)
+                target.notes += "MYSQL_TCP_PORT wins over the files' port: " + std::to_string(port) + "\n";
+        } else if (fromFiles_.port != 0 || libraryReadsFiles) {
+            target.port = fromFiles_.port;  // 0 lets Oracle's library take the files' port
+        }
+    }
+    if (target.user.empty()) {
+        target.user = fromFiles_.user.empty() ? client_library_platform::loginName() : fromFiles_.user;
+        if (settings_.password.empty())
+            target.password = &fromFiles_.password;
+    }
+    return target;
+}
+
 MYSQL* ClientConnection::connect(const std::string& database)
 {
-    return connect(database, firstLoginProtection(*library_, settings_.host), {});
+    return connect(database, firstLoginProtection(*library_, target().host), {});
 }
 
 MYSQL* ClientConnection::connect(const std::string& database, LoginProtection protection,
                                  std::string attempts)
 {
-    const std::string user =
-        settings_.user.empty() ? client_library_platform::loginName() : settings_.user;
+    const Target to = target();
     MYSQL* handle = library_->init(nullptr);
     if (handle == nullptr)
         throw Failure(clientErrorText({}));
+    if (!settings_.optionGroup.empty() && library_->getInfo == nullptr
+        && library_->options(handle, MYSQL_READ_DEFAULT_GROUP, settings_.optionGroup.c_str()) != 0) {
+        library_->close(handle);
+        throw Failure(clientErrorText({}));
+    }
     // Sent by the library right after every connect, re-opens included; not a statement of the
     // operations, whose texts stay as they are.
     const std::string lockWait = "SET SESSION lock_wait_timeout = " + std::to_string(settings_.lockWaitSeconds)
@@ -221,9 +289,8 @@ MYSQL* ClientConnection::connect(const std::string& database, LoginProtection pr
     if (library_->options(handle, MYSQL_SET_CHARSET_NAME, kCharacterSet) != 0
         || library_->options(handle, MYSQL_INIT_COMMAND, lockWait.c_str()) != 0
         || !protectLogin(*library_, handle, protection)
-        || library_->realConnect(handle, orNull(settings_.host), orNull(user),
-                                 orNull(settings_.password), orNull(database), settings_.port,
-                                 nullptr, 0) == nullptr) {
+        || library_->realConnect(handle, orNull(to.host), orNull(to.user), orNull(*to.password),
+                                 orNull(database), to.port, orNull(to.socket), 0) == nullptr) {
         const unsigned number = library_->errorNumber(handle);
         std::string text = clientErrorText(library_->errorText(handle));
         const auto next = protectionAfterRefusal(*library_, handle, protection, number);
@@ -232,7 +299,7 @@ MYSQL* ClientConnection::connect(const std::string& database, LoginProtection pr
         if (next)
             return connect(database, *next, std::move(attempts));
         attempts.pop_back();
-        throw Failure(text, number, attempts);
+        throw Failure(text, number, to.notes + attempts);
     }
     return handle;
 }

@@ -2,6 +2,8 @@
 
 #include "provisioning/connection.h"
 #include "provisioning/connection_settings.h"
+#include "provisioning/failure.h"
+#include "provisioning/option_files.h"
 
 #include <memory>
 
@@ -11,15 +13,29 @@ struct st_mysql_res;
 namespace provisioning {
 
 class ClientLibrary;
-class Failure;
 // How a login keeps the password off the wire (client_connection.cpp).
 enum class LoginProtection : int;
+
+// The option files name another machine as the server, for a connection whose settings name no
+// host: it is not followed, and nothing is sent to it or anywhere else. The text says why, in
+// Hungarian.
+class OtherMachineInOptionFiles : public Failure {
+public:
+    OtherMachineInOptionFiles(const std::string& host, std::string detail);
+};
 
 // The connection over the MySQL C client library. Closed until open() or the first call that
 // needs the server; a failed open leaves it closed, and a lost connection closes it, so the next
 // call opens a fresh one with the same login. No statement is re-sent and no automatic
 // reconnect is set. The password is overwritten in memory when it is replaced and when the
 // connection is destroyed.
+//
+// Settings with an option group (the built-in ones) read the MySQL option files at every login
+// (option_files.h): without a host in the settings, the server is the files' socket and port,
+// where MYSQL_UNIX_PORT and MYSQL_TCP_PORT do not name others; without a user, the files' user
+// and password log in. Nothing else of the files is taken: the connection's character set,
+// its TLS and its restricted plugins stay the program's own. A host in the files that is not
+// this machine raises OtherMachineInOptionFiles before anything is sent.
 class ClientConnection final : public Connection {
 public:
     explicit ClientConnection(ConnectionSettings settings = ConnectionSettings::builtIn());
@@ -46,6 +62,17 @@ private:
     // A new session with the settings' login: with the initial database, or without one where
     // the settings allow it and the server does not know it or refuses it to the account.
     st_mysql* logIn();
+    // Where and as whom the next attempt logs in, from the settings, the environment and the
+    // option files read at the login; `notes` says for the failure log where each came from.
+    struct Target {
+        std::string host;
+        std::string socket;
+        unsigned port;
+        std::string user;
+        const std::string* password;
+        std::string notes;
+    };
+    Target target() const;
     st_mysql* connect(const std::string& database);
     // One attempt; after a refusal that a better-fitting protection may mend, the next attempt.
     // `attempts` collects each refused attempt for the failure's detail.
@@ -58,6 +85,7 @@ private:
     void collectRows(st_mysql_res* result, std::vector<ResultRow>& rows) const;
 
     ConnectionSettings settings_;
+    OptionFileLogin fromFiles_;  // as read at the last login
     std::shared_ptr<const ClientLibrary> library_;
     st_mysql* handle_ = nullptr;
 };

@@ -10,7 +10,9 @@ namespace provisioning {
 
 // The MySQL C client library, loaded at run time (client_library_platform). Only
 // mysql_init(NULL) and accessor functions are used, since the MYSQL struct's layout differs
-// between MariaDB's and Oracle's libraries.
+// between MariaDB's and Oracle's libraries; the one exception, the options that MariaDB
+// Connector/C read from the option files (option_files.cpp), is read only where getInfo shows
+// that the library is Connector/C, whose header this program is built with.
 class ClientLibrary {
 public:
     // Loads the first file of the list that provides every function below; raises Failure

@@ -23,6 +23,10 @@ std::string loginName();
 // over TCP rather than a Unix socket or a named pipe, as long as no protocol option is set.
 bool reachesHostOverTcp(const std::string& host);
 
+// The standard MySQL option files that exist, in the order they are read (a later one wins), as
+// paths in UTF-8.
+std::vector<std::string> optionFiles();
+
 // The exported symbol, or null.
 void* symbol(void* library, const char* name);
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace provisioning::client_library_platform {
@@ -116,6 +117,48 @@ std::string loginName()
 bool reachesHostOverTcp(const std::string& host)
 {
     return host != ".";
+}
+
+// The order of MariaDB Connector/C for Windows: the Windows folder (as GetSystemWindowsDirectory
+// and GetWindowsDirectory give it), C:\, the program's folder, then the folder in MARIADB_HOME
+// (or else MYSQL_HOME); in each, my.ini before my.cnf.
+std::vector<std::string> optionFiles()
+{
+    std::vector<std::wstring> folders;
+    auto addFolder = [&folders](std::wstring folder) {
+        while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+            folder.pop_back();
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    };
+    wchar_t buffer[MAX_PATH + 1];
+    if (UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH + 1); length > 0 && length <= MAX_PATH)
+        addFolder(std::wstring(buffer, length));
+    if (UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1); length > 0 && length <= MAX_PATH)
+        addFolder(std::wstring(buffer, length));
+    addFolder(L"C:");
+    if (DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1); length > 0 && length <= MAX_PATH) {
+        std::wstring program(buffer, length);
+        addFolder(program.substr(0, program.find_last_of(L"\\/")));
+    }
+    for (const wchar_t* variable : {L"MARIADB_HOME", L"MYSQL_HOME"}) {
+        const DWORD size = GetEnvironmentVariableW(variable, nullptr, 0);
+        if (size == 0)
+            continue;
+        std::wstring home(size, L'\0');
+        home.resize(GetEnvironmentVariableW(variable, home.data(), size));
+        addFolder(home);
+        break;
+    }
+    std::vector<std::string> files;
+    for (const std::wstring& folder : folders)
+        for (const wchar_t* name : {L"\\my.ini", L"\\my.cnf"}) {
+            const std::wstring file = folder + name;
+            const DWORD attributes = GetFileAttributesW(file.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                files.push_back(narrowed(file));
+        }
+    return files;
 }
 
 void* symbol(void* library, const char* name)

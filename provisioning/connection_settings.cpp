@@ -13,6 +13,7 @@ ConnectionSettings ConnectionSettings::builtIn()
     settings.database = "test";
     settings.openWithoutMissingDatabase = true;
     settings.libraryFileNames = client_library_platform::defaultFileNames();
+    settings.optionGroup = "zelmora-setup";
     return settings;
 }
 

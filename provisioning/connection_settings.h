@@ -9,6 +9,8 @@ namespace provisioning {
 // replace the login with an administrator's, and tests may use other settings.
 struct ConnectionSettings {
     std::string host;      // empty: the local server, the client library's default way
+    // Over TCP to a host given above; without one, the port when neither MYSQL_TCP_PORT nor
+    // the option files name one.
     unsigned port = 3306;
     std::string user;      // empty: the client library's default for an unnamed user
     std::string password;  // empty: no password is sent
@@ -21,6 +23,9 @@ struct ConnectionSettings {
     // set for the session on every open.
     unsigned lockWaitSeconds = 3;
     std::vector<std::string> libraryFileNames;  // tried in this order when the library is loaded
+    // The program's own group in the MySQL option files, read with [client] for the local
+    // server's socket, port, user and password (ClientConnection); empty: no file is read.
+    std::string optionGroup;
 
     static ConnectionSettings builtIn();
 };

@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -116,6 +118,46 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// Points the client library at a folder of the test's own for the scope's life (MYSQL_HOME and
+// HOME; MYSQL_UNIX_PORT and MYSQL_TCP_PORT unset, so that only the files name the server), and
+// puts the variables back afterwards, before the test's own `mariadb` client runs again.
+class OptionFileFolder {
+public:
+    explicit OptionFileFolder(const QString& myCnf)
+    {
+        QFile file(folder_.filePath(QStringLiteral("my.cnf")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(myCnf.toUtf8()) != myCnf.toUtf8().size())
+            qFatal("cannot write the test's my.cnf");
+        const QByteArray path = QFile::encodeName(folder_.path());
+        for (const auto& [name, value] : std::map<QByteArray, std::optional<QByteArray>>{
+                 {"MYSQL_HOME", path}, {"HOME", path}, {"MARIADB_HOME", std::nullopt},
+                 {"MYSQL_UNIX_PORT", std::nullopt}, {"MYSQL_TCP_PORT", std::nullopt}}) {
+            saved_.emplace(name, qEnvironmentVariableIsSet(name.constData())
+                                     ? std::optional<QByteArray>(qgetenv(name.constData()))
+                                     : std::nullopt);
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    ~OptionFileFolder()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    OptionFileFolder(const OptionFileFolder&) = delete;
+    OptionFileFolder& operator=(const OptionFileFolder&) = delete;
+
+private:
+    QTemporaryDir folder_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
 };
 
 } // namespace
@@ -351,6 +393,92 @@ private slots:
         QCOMPARE(name, prefilled);
         QCOMPARE(refused, refusedBeforeTheDialog * perLogin);
         QVERIFY(driver.shown);
+    }
+
+    // The machine's option files name the server and the login: the built-in login takes them.
+    // A server on a socket (and port) of its own named only in [client]: "Létrehoz" builds the
+    // registry there. The administrator's password stored in [client]: no dialog, over TCP too
+    // (where the built-in login without it is refused). A stored password that the server
+    // refuses: the dialog with the server's answer, "root" in it and the password field empty,
+    // and the typed password builds the registry. A host of another machine: the error box that
+    // says why, then the main window without a connection.
+    void optionFiles_data()
+    {
+        QTest::addColumn<QString>("myCnf");         // {socket}, {port}, {user}, {password} filled in
+        QTest::addColumn<bool>("overTcp");          // the built-in login over TCP to 127.0.0.1
+        QTest::addColumn<QString>("dialogMessage");  // empty: no dialog
+        QTest::addColumn<QString>("box");           // empty: the registry is built
+        QTest::newRow("the server's socket and port")
+            << QStringLiteral("[client]\nsocket={socket}\nport={port}\n") << false << QString() << QString();
+        QTest::newRow("the administrator's password, over TCP")
+            << QStringLiteral("[client]\nuser={user}\npassword={password}\n") << true << QString() << QString();
+        QTest::newRow("the administrator's password, over the socket")
+            << QStringLiteral("[client]\nsocket={socket}\n[zelmora-setup]\nuser={user}\npassword={password}\n")
+            << false << QString() << QString();
+        QTest::newRow("a wrong stored password")
+            << QStringLiteral("[client]\nuser={user}\npassword={password}-régi\n") << true
+            << QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@'localhost' (using password: YES)")
+            << QString();
+        QTest::newRow("another machine")
+            << QStringLiteral("[client]\nhost=db.zelmora.example\nport=3307\nuser={user}\npassword={password}\n")
+            << false << QString()
+            << QStringLiteral("A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: "
+                              "„db.zelmora.example”. A program csak ennek a gépnek a szerverét készíti elő, ezért "
+                              "oda nem kapcsolódik. Vegye ki a „host” sort a [client] és a [zelmora-setup] "
+                              "csoportból, vagy írja oda: localhost.");
+    }
+    void optionFiles()
+    {
+        QFETCH(QString, myCnf);
+        QFETCH(bool, overTcp);
+        QFETCH(QString, dialogMessage);
+        QFETCH(QString, box);
+        local_server::forgetRegistry();
+        const auto forget = qScopeGuard([] { local_server::forgetRegistry(); });
+        // A chroot server names its socket as it sees it inside the chroot.
+        const QString socket = qEnvironmentVariableIsSet("MYSQL_UNIX_PORT")
+            ? qEnvironmentVariable("MYSQL_UNIX_PORT")
+            : QString::fromStdString(local_server::scalar("SELECT @@socket"));
+        myCnf.replace(QStringLiteral("{socket}"), socket)
+            .replace(QStringLiteral("{port}"), QString::number(local_server::tcpPort()))
+            .replace(QStringLiteral("{user}"), kAdministrator)
+            .replace(QStringLiteral("{password}"), kPassword);
+        QString message, prefilled, passwordShown;
+        SeenBox outcome;
+        MainWindowDriver driver(box.isEmpty());
+        ModalAnswers answers;
+        answers.then(closeSplash());
+        if (!dialogMessage.isEmpty())
+            answers.then([&](QWidget* modal) {
+                gui::AdminLoginDialog* dialog = asLoginDialog(modal);
+                QVERIFY(dialog);
+                prefilled = dialog->userField->text();
+                passwordShown = dialog->passwordField->text();
+                logIn(kAdministrator, kPassword, &message)(modal);
+            });
+        answers.then(outcome.answer());
+        const provisioning::ConnectionSettings settings =
+            overTcp ? refusedBuiltInLogin() : provisioning::ConnectionSettings::builtIn();
+        {
+            const OptionFileFolder files(myCnf);
+            QCOMPARE(gui::runProgram(settings), 0);
+        }
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QVERIFY(driver.shown);
+        QCOMPARE(message, dialogMessage);
+        if (!dialogMessage.isEmpty()) {
+            QCOMPARE(prefilled, QStringLiteral("root"));
+            QCOMPARE(passwordShown, QString());
+        }
+        if (box.isEmpty()) {
+            QCOMPARE(outcome.text, QStringLiteral("Adatbázis létrehozás befejeződött. "));
+            QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), std::string("1"));
+        } else {
+            QCOMPARE(outcome.icon, QMessageBox::Critical);
+            QCOMPARE(outcome.text, box);
+            QCOMPARE(local_server::scalar("SHOW DATABASES LIKE 'zelmora'"), std::string());
+        }
     }
 
     // An account that the server lets in but that may not do the work: an anonymous one (as
