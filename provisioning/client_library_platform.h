@@ -27,6 +27,14 @@ bool reachesHostOverTcp(const std::string& host);
 // paths in UTF-8.
 std::vector<std::string> optionFiles();
 
+// Where nothing listens, for a connect that only has the library read an option file: a socket
+// path (on Windows a named pipe on the host ".") that does not exist.
+struct Nowhere {
+    const char* host;
+    const char* socket;
+};
+Nowhere nowhere();
+
 // The exported symbol, or null.
 void* symbol(void* library, const char* name);
 

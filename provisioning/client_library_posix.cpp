@@ -91,6 +91,11 @@ std::vector<std::string> optionFiles()
     return files;
 }
 
+Nowhere nowhere()
+{
+    return {"localhost", "/nonexistent/zelmora-setup-reads-option-files.sock"};
+}
+
 void* symbol(void* library, const char* name)
 {
     return dlsym(library, name);

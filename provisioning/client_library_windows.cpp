@@ -161,6 +161,11 @@ std::vector<std::string> optionFiles()
     return files;
 }
 
+Nowhere nowhere()
+{
+    return {".", "zelmora-setup-reads-option-files"};
+}
+
 void* symbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

@@ -7,16 +7,9 @@
 namespace provisioning {
 namespace {
 
-// Where the reading connect goes: a socket path (on Windows a named pipe, the host ".") that
-// does not exist, or this machine's port 1 where a file's protocol option asks for TCP. The host
-// is given, so a host named in a file is read but never used here.
-#ifdef _WIN32
-constexpr const char* kNowhereHost = ".";
-constexpr const char* kNowhereSocket = "zelmora-setup-reads-option-files";
-#else
-constexpr const char* kNowhereHost = "localhost";
-constexpr const char* kNowhereSocket = "/nonexistent/zelmora-setup-reads-option-files.sock";
-#endif
+// Where the reading connect goes (client_library_platform::nowhere()), or this machine's port 1
+// where a file's protocol option asks for TCP. The host is given, so a host named in a file is
+// read but never used here.
 constexpr unsigned kNowherePort = 1;
 
 void take(std::string& value, const char* fromFile)
@@ -36,9 +29,10 @@ void readFile(const ClientLibrary& library, const std::string& file, const std::
     MYSQL* handle = library.init(nullptr);
     if (handle == nullptr)
         return;
+    const client_library_platform::Nowhere nowhere = client_library_platform::nowhere();
     if (library.options(handle, MYSQL_READ_DEFAULT_FILE, file.c_str()) == 0
         && library.options(handle, MYSQL_READ_DEFAULT_GROUP, group.c_str()) == 0
-        && library.realConnect(handle, kNowhereHost, "", "", nullptr, kNowherePort, kNowhereSocket,
+        && library.realConnect(handle, nowhere.host, "", "", nullptr, kNowherePort, nowhere.socket,
                                CLIENT_REMEMBER_OPTIONS)
             == nullptr) {
         const st_mysql_options& read = handle->options;
