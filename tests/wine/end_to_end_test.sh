@@ -16,6 +16,8 @@
 #     then logs in with the password given;
 #   - with the registry application open on this PC (a session of the account zelmora in its
 #     database), "Adatbásis törlése" gives a box and drops nothing;
+#   - with rows of the office's own, "Létrehoz" asks; "Csak a fiók beállítása" sets the
+#     account's password again and leaves the registry as it was, without a copy;
 #   - with rows of the office's own, "Adatbásis törlése" asks; "Igen" writes a copy into the
 #     user's Documents\Zelmora mentések, drops the registry database, and the copy restores it
 #     with the Linux client as it was;
@@ -157,6 +159,25 @@ sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrb
      INSERT INTO zelmora.naplo VALUES (1, x'00FF270A5C'), (2, NULL)"
 in_use() { mariadb-dump --skip-comments --skip-dump-date zelmora; }
 in_use >"$work/in-use.sql"
+
+# "Létrehoz" on it, answered "Csak a fiók beállítása" (Alt+F): the account's password is set again
+# (it was changed behind the program's back) and every table and row stays as it was.
+sql "ALTER USER 'zelmora'@'localhost' IDENTIFIED BY 'elfelejtett jelszó'"
+click "$main" 109 84   # "Létrehoz"
+wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
+question=$(window '^zelmora-setup$')
+xdotool windowfocus --sync "$question" key alt+f
+wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '^zelmora-setup\$' | head -n1)\" != '$question' ]" \
+    || fail "the question stays after Csak a fiók beállítása"
+answer_plain_box "Létrehoz, the account only"
+in_use >"$work/account-only.sql"
+diff -u "$work/in-use.sql" "$work/account-only.sql" || fail "the account only changed the registry"
+mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora -e 'SELECT 1' >/dev/null \
+    || fail "zelmora does not log in with the password set again"
+[ -z "$(ls -A "$work/prefix/drive_c/users/$user/Documents/Zelmora mentések" 2>/dev/null)" ] \
+    || fail "the account only made a copy"
+echo "Létrehoz, the account only: the password set again, the registry as it was, no copy"
+
 click "$main" 321 84   # "Adatbásis törlése"
 wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
 question=$(window '^zelmora-setup$')
