@@ -158,17 +158,21 @@ sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrb
      CREATE TABLE zelmora.naplo (n int, adat blob) ENGINE=MyISAM;
      INSERT INTO zelmora.naplo VALUES (1, x'00FF270A5C'), (2, NULL)"
 in_use() { mariadb-dump --skip-comments --skip-dump-date zelmora; }
+# answer_question <key> <answer>: the question asked for a registry in use, answered with the key.
+answer_question() {
+    wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
+    local question; question=$(window '^zelmora-setup$')
+    xdotool windowfocus --sync "$question" key "$1"
+    wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '^zelmora-setup\$' | head -n1)\" != '$question' ]" \
+        || fail "the question stays after $2"
+}
 in_use >"$work/in-use.sql"
 
 # "Létrehoz" on it, answered "Csak a fiók beállítása" (Alt+F): the account's password is set again
 # (it was changed behind the program's back) and every table and row stays as it was.
 sql "ALTER USER 'zelmora'@'localhost' IDENTIFIED BY 'elfelejtett jelszó'"
 click "$main" 109 84   # "Létrehoz"
-wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
-question=$(window '^zelmora-setup$')
-xdotool windowfocus --sync "$question" key alt+f
-wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '^zelmora-setup\$' | head -n1)\" != '$question' ]" \
-    || fail "the question stays after Csak a fiók beállítása"
+answer_question alt+f "Csak a fiók beállítása"
 answer_plain_box "Létrehoz, the account only"
 in_use >"$work/account-only.sql"
 diff -u "$work/in-use.sql" "$work/account-only.sql" || fail "the account only changed the registry"
@@ -179,11 +183,7 @@ mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora -e 'SELECT 1' >/dev/null \
 echo "Létrehoz, the account only: the password set again, the registry as it was, no copy"
 
 click "$main" 321 84   # "Adatbásis törlése"
-wait_for 60 window '^zelmora-setup$' || fail "no question for a registry in use"
-question=$(window '^zelmora-setup$')
-xdotool windowfocus --sync "$question" key alt+i
-wait_for 30 bash -c "[ \"\$(xdotool search --onlyvisible --name '^zelmora-setup\$' | head -n1)\" != '$question' ]" \
-    || fail "the question stays after Igen"
+answer_question alt+i "Igen"
 answer_plain_box "Adatbásis törlése after Igen"
 [ -z "$(sql "SHOW DATABASES LIKE 'zelmora'")" ] || fail "the registry database is still there"
 documents="$work/prefix/drive_c/users/$user/Documents"
