@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"copyFolderJoined", {"--copy-folder=C:\\Mentések", "--remove"}, Command::removal, false, false, "C:\\Mentések"},
         Accepted{"copyFolderThatLooksLikeAnOption", {"--create", "--copy-folder", "--yes"}, Command::create, false, false, "--yes"},
         Accepted{"sameCommandTwice", {"--create", "--create"}, Command::create, false, false, ""},
-        Accepted{"helpWinsOverTheCommand", {"--create", "--help", "--yes"}, Command::help, false, false, ""},
+        Accepted{"helpWinsOverTheCommand", {"--create", "--help", "--yes"}, Command::help, true, false, ""},
         Accepted{"version", {"--version"}, Command::version, false, false, ""},
         Accepted{"shortHelp", {"-h"}, Command::help, false, false, ""}),
     [](const testing::TestParamInfo<Accepted>& info) { return info.param.name; });
