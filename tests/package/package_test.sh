@@ -49,6 +49,13 @@ readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
 readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "no RELRO"
 readelf -hW "$program" | grep -q 'DYN (Position-Independent' || fail "not PIE"
 
+# With a command it needs no display: the version and the usage from a text console.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version) \
+    || fail "--version without a display: exit code $?"
+[ "$version" = "zelmora-setup 2.0" ] || fail "--version printed: $version"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help | grep -q -- '--account-only' \
+    || fail "--help without a display"
+
 # The unpacked program starts, shows its main window after the splash, and ends when the
 # window is closed.
 output=$(ZELMORA_APP_PASSWORD= QT_QPA_PLATFORM=offscreen LD_PRELOAD="$driver" \
