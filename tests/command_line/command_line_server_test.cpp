@@ -39,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 extern char** environ;
@@ -130,13 +131,13 @@ std::string masked(std::string text)
     return text;
 }
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;  // 128 + the signal when one ended it
     std::string out;
     std::string err;
 };
 
-std::ostream& operator<<(std::ostream& stream, const Run& run)
+std::ostream& operator<<(std::ostream& stream, const ProgramRun& run)
 {
     return stream << "\nexit code " << run.exitCode << "\n--- standard output ---\n" << masked(run.out)
                   << "--- standard error ---\n" << masked(run.err) << "---";
@@ -229,13 +230,13 @@ public:
 
     // Closes its standard input, reads its output to the end and waits for it. A program still
     // running after two minutes is killed (the exit code then says SIGKILL).
-    Run finish()
+    ProgramRun finish()
     {
         if (input_ >= 0) {
             ::close(input_);
             input_ = -1;
         }
-        Run run;
+        ProgramRun run;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         std::string* texts[] = {&run.out, &run.err};
         int fds[] = {out_, err_};
@@ -393,11 +394,27 @@ long long moved(const ServerPicture& before, const ServerPicture& after, const s
     return after.counters.at(counter) - before.counters.at(counter);
 }
 
+// The registry's entries that differ, one a line: "name: before -> after".
+std::string differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after)
+{
+    std::string text;
+    std::map<std::string, std::pair<std::string, std::string>> both;
+    for (const auto& [name, value] : before)
+        both[name].first = value;
+    for (const auto& [name, value] : after)
+        both[name].second = value;
+    for (const auto& [name, values] : both)
+        if (values.first != values.second)
+            text += name + ": " + values.first + " -> " + values.second + "\n";
+    return text;
+}
+
 void expectNothingChanged(const ServerPicture& before, const ServerPicture& after)
 {
     EXPECT_EQ(after.counters.size(), kChangeCounters.size()) << "a counter the server does not know";
     EXPECT_EQ(after.counters, before.counters) << "a statement that changes the server was sent";
-    EXPECT_EQ(after.registry, before.registry);
+    EXPECT_EQ(differences(before.registry, after.registry), "");
     EXPECT_EQ(after.account, before.account);
     EXPECT_EQ(after.rest, before.rest);
 }
@@ -473,7 +490,7 @@ protected:
         return given;
     }
 
-    Run run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt,
+    ProgramRun run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt,
             const Environment& given = {})
     {
         Program program(filled(arguments), environment(given), input.has_value());
@@ -504,6 +521,14 @@ std::vector<std::string> withCopyFolder(std::vector<std::string> arguments)
     return arguments;
 }
 
+// A case prints as its name in GoogleTest's reports.
+template <typename Case>
+    requires std::is_same_v<decltype(Case::name), const char*>
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 template <typename Case>
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
@@ -527,15 +552,15 @@ TEST_P(Create, BuildsWhatTheButtonBuildsAndTellsEachStep)
     prepare(c.registry);
     const ServerPicture before = serverPicture();
 
-    const Run result = c.passwordOnStandardInput
+    const ProgramRun result = c.passwordOnStandardInput
         ? run(withCopyFolder({"--create", "--password-stdin"}), kPassword + "\n")
         : run(withCopyFolder({"--create"}), std::nullopt, {{"ZELMORA_APP_PASSWORD", kPassword}});
     ASSERT_EQ(result.exitCode, 0) << result;
-    EXPECT_EQ(lines(result.out), std::vector<std::string>{kCreated}) << result;
-    EXPECT_EQ(lines(result.err), kProgress) << result;
+    EXPECT_EQ(lines(masked(result.out)), std::vector<std::string>{kCreated}) << result;
+    EXPECT_EQ(lines(masked(result.err)), kProgress) << result;
 
     const ServerPicture after = serverPicture();
-    EXPECT_EQ(after.registry, referenceRegistry());
+    EXPECT_EQ(differences(referenceRegistry(), after.registry), "");
     EXPECT_EQ(after.rest, before.rest);
     // The counters that the refusals' checks compare do see a change.
     EXPECT_NE(after.counters, before.counters);
@@ -571,13 +596,13 @@ TEST_P(AccountOnly, SetsThePasswordAndChangesNoTable)
     const bool database = databaseExists();
     const ServerPicture before = serverPicture();
 
-    const Run result = run(withCopyFolder({"--account-only", "--password-stdin"}), kPassword + "\n");
+    const ProgramRun result = run(withCopyFolder({"--account-only", "--password-stdin"}), kPassword + "\n");
     ASSERT_EQ(result.exitCode, 0) << result;
-    EXPECT_EQ(lines(result.out), std::vector<std::string>{kAccountSet}) << result;
-    EXPECT_EQ(result.err, "") << result;
+    EXPECT_EQ(lines(masked(result.out)), std::vector<std::string>{kAccountSet}) << result;
+    EXPECT_EQ(masked(result.err), "") << result;
 
     const ServerPicture after = serverPicture();
-    EXPECT_EQ(after.registry, before.registry);
+    EXPECT_EQ(differences(before.registry, after.registry), "");
     EXPECT_EQ(databaseExists(), database);
     EXPECT_EQ(after.rest, before.rest);
     for (const char* counter : {"Com_insert", "Com_delete", "Com_update", "Com_create_table", "Com_drop_table",
@@ -612,19 +637,21 @@ TEST_P(Remove, DropsTheDatabaseAndKeepsTheAccount)
     prepare(c.registry);
     const ServerPicture before = serverPicture();
 
-    const Run result = run(withCopyFolder({"--remove"}));
+    const ProgramRun result = run(withCopyFolder({"--remove"}));
     ASSERT_EQ(result.exitCode, 0) << result;
-    EXPECT_EQ(lines(result.out), std::vector<std::string>{kRemoved}) << result;
-    EXPECT_EQ(result.err, "") << result;
+    EXPECT_EQ(lines(masked(result.out)), std::vector<std::string>{kRemoved}) << result;
+    EXPECT_EQ(masked(result.err), "") << result;
 
     const ServerPicture after = serverPicture();
     EXPECT_FALSE(databaseExists());
     EXPECT_EQ(after.account, before.account);
     EXPECT_EQ(after.rest, before.rest);
-    if (c.registry != Registry::none)
+    if (c.registry != Registry::none) {
         EXPECT_GE(moved(before, after, "Com_drop_db"), 1);
-    if (c.registry == Registry::sample)
+    }
+    if (c.registry == Registry::sample) {
         EXPECT_TRUE(applicationLogsIn(kOldPassword, ""));
+    }
     EXPECT_EQ(copiesMade(), std::vector<fs::path>());
 }
 
@@ -642,7 +669,8 @@ struct InUseCase {
     std::vector<std::string> arguments;
     std::optional<std::string> input;
     const std::string* outcome;
-    bool created;  // else removed
+    bool created;       // else removed
+    bool sharedFolder;  // the copy folder exists, 0755, as a folder others share: left as it is
 };
 
 class InUseWithYes : public CommandLine, public testing::WithParamInterface<InUseCase> {};
@@ -651,13 +679,17 @@ TEST_P(InUseWithYes, WritesTheCopyFirstAndTheCopyRestoresTheRegistry)
 {
     const InUseCase& c = GetParam();
     prepare(Registry::inUse);
+    if (c.sharedFolder) {
+        fs::create_directory(copies_);
+        fs::permissions(copies_, fs::perms(0755));
+    }
     const ServerPicture before = serverPicture();
 
-    const Run result = run(c.arguments, c.input);
+    const ProgramRun result = run(c.arguments, c.input);
     ASSERT_EQ(result.exitCode, 0) << result;
 
     // The outcome, then the copy's announcement and its path alone on the next line.
-    const std::vector<std::string> out = lines(result.out);
+    const std::vector<std::string> out = lines(masked(result.out));
     ASSERT_EQ(out.size(), 3u) << result;
     EXPECT_NE(std::find(out.begin(), out.end(), *c.outcome), out.end()) << result;
     const auto announcement = std::find(out.begin(), out.end(), kCopyMade);
@@ -672,25 +704,34 @@ TEST_P(InUseWithYes, WritesTheCopyFirstAndTheCopyRestoresTheRegistry)
     ASSERT_EQ(lstat(copies_.c_str(), &folderStatus), 0);
     ASSERT_EQ(lstat(copy.c_str(), &copyStatus), 0) << result;
     EXPECT_TRUE(S_ISDIR(folderStatus.st_mode));
-    EXPECT_EQ(folderStatus.st_mode & 07777, 0700u);
+    EXPECT_EQ(folderStatus.st_mode & 07777, c.sharedFolder ? 0755u : 0700u);
     EXPECT_TRUE(S_ISREG(copyStatus.st_mode));
     EXPECT_EQ(copyStatus.st_mode & 07777, 0600u);
     EXPECT_EQ(fileText(copy).find(kPassword), std::string::npos);
 
-    // Standard error: the copy's progress, all of it before the create sequence's steps.
+    // Standard error: the copy's progress up to 100 %, all of it before the create sequence's
+    // steps, which come in their order.
+    const std::vector<std::string> err = lines(masked(result.err));
     std::vector<std::string> steps;
-    for (const std::string& line : lines(result.err)) {
-        if (line.rfind(kCopyProgress, 0) == 0) {
-            EXPECT_TRUE(steps.empty()) << "the copy's progress after a step of the change" << result;
-            EXPECT_EQ(line.back(), '%') << result;
-        } else {
-            steps.push_back(line);
+    std::optional<std::size_t> lastCopyLine;
+    std::optional<std::size_t> firstStep;
+    for (std::size_t k = 0; k < err.size(); ++k) {
+        if (err[k].rfind(kCopyProgress, 0) == 0)
+            lastCopyLine = k;
+        if (std::find(kProgress.begin(), kProgress.end(), err[k]) != kProgress.end()) {
+            steps.push_back(err[k]);
+            firstStep = firstStep.value_or(k);
         }
     }
     EXPECT_EQ(steps, c.created ? kProgress : std::vector<std::string>()) << result;
+    ASSERT_TRUE(lastCopyLine) << "no progress of the copy" << result;
+    EXPECT_EQ(err[*lastCopyLine], kCopyProgress + "100%") << result;
+    if (firstStep) {
+        EXPECT_LT(*lastCopyLine, *firstStep) << "the copy's progress after a step of the change" << result;
+    }
 
     if (c.created) {
-        EXPECT_EQ(local_server::registryState(), referenceRegistry());
+        EXPECT_EQ(differences(referenceRegistry(), local_server::registryState()), "");
         EXPECT_TRUE(applicationLogsIn(kPassword, "zelmora"));
     } else {
         EXPECT_FALSE(databaseExists());
@@ -699,14 +740,16 @@ TEST_P(InUseWithYes, WritesTheCopyFirstAndTheCopyRestoresTheRegistry)
 
     local_server::query("DROP DATABASE IF EXISTS zelmora");
     local_server::runScript(copy.string());
-    EXPECT_EQ(local_server::registryState(), before.registry);
+    EXPECT_EQ(differences(before.registry, local_server::registryState()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, InUseWithYes,
     testing::Values(
         InUseCase{"Create", {"--create", "--yes", "--password-stdin", "--copy-folder", "{copies}"},
-                  kPassword + "\n", &kCreated, true},
-        InUseCase{"Remove", {"--yes", "--copy-folder={copies}", "--remove"}, std::nullopt, &kRemoved, false}),
+                  kPassword + "\n", &kCreated, true, false},
+        InUseCase{"Remove", {"--yes", "--copy-folder={copies}", "--remove"}, std::nullopt, &kRemoved, false, false},
+        InUseCase{"Remove_SharedFolder", {"--remove", "--yes", "--copy-folder", "{copies}"}, std::nullopt,
+                  &kRemoved, false, true}),
     caseName<InUseCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -751,10 +794,10 @@ TEST_P(Refusal, SendsNothingThatChangesTheServer)
     }
     const ServerPicture before = serverPicture();
 
-    const Run result = run(c.arguments, c.input);
+    const ProgramRun result = run(c.arguments, c.input);
     const ServerPicture after = serverPicture();
     EXPECT_EQ(result.exitCode, c.exitCode) << result;
-    EXPECT_EQ(result.out, "") << result;
+    EXPECT_EQ(masked(result.out), "") << result;
     EXPECT_NE(result.err, "") << result;
     for (const std::string& part : c.message)
         EXPECT_NE(result.err.find(part), std::string::npos) << "missing: " << part << result;
@@ -843,16 +886,16 @@ TEST_P(AdministratorLogin, ComesFromTheFilesOrTheEnvironment)
     }
     const ServerPicture before = serverPicture();
 
-    const Run result = run(withCopyFolder({"--create", "--password-stdin"}), kPassword + "\n", given);
+    const ProgramRun result = run(withCopyFolder({"--create", "--password-stdin"}), kPassword + "\n", given);
     const ServerPicture after = serverPicture();
     ASSERT_EQ(result.exitCode, c.exitCode) << result;
     const std::string log = fileText(failureLog);
     if (c.exitCode == 0) {
-        EXPECT_EQ(lines(result.out), std::vector<std::string>{kCreated}) << result;
-        EXPECT_EQ(after.registry, referenceRegistry());
+        EXPECT_EQ(lines(masked(result.out)), std::vector<std::string>{kCreated}) << result;
+        EXPECT_EQ(differences(referenceRegistry(), after.registry), "");
         EXPECT_TRUE(applicationLogsIn(kPassword, "zelmora"));
     } else {
-        EXPECT_EQ(result.out, "") << result;
+        EXPECT_EQ(masked(result.out), "") << result;
         EXPECT_NE(result.err, "") << result;
         EXPECT_NE(log, "") << "the failure log tells nothing of the refusal";
         expectNothingChanged(before, after);
@@ -904,7 +947,7 @@ TEST_P(PasswordOnStandardInput, IsNeverInTheCommandLineOrWhatTheProgramWrites)
             EXPECT_NE(text.rfind(name, 0), 0u) << text;
     }
     program.write(kPassword + "\n");
-    const Run result = program.finish();
+    const ProgramRun result = program.finish();
     ASSERT_EQ(result.exitCode, 0) << result;
 
     std::vector<std::string> written = {result.out, result.err, fileText(failureLog)};
@@ -932,6 +975,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     gProgram = argv[1];
+    // A folder or file the program makes gets 0755 or 0644 unless it narrows them itself.
+    umask(022);
     // A program that ends without reading its standard input makes the test's write fail, not end it.
     signal(SIGPIPE, SIG_IGN);
     return RUN_ALL_TESTS();
