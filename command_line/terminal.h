@@ -21,6 +21,15 @@ void write(Stream stream, const QString& text);
 // Raises std::runtime_error, in Hungarian, when the line is not text (not UTF-8 on Linux).
 std::optional<std::string> readSecretLine(const QString& prompt);
 
+// From here on an interrupt (Ctrl+C or Ctrl+Break; on Linux also SIGTERM and SIGHUP) no longer
+// ends the program at once: it is only noted, for interrupted(). The operation then stops at its
+// next question, or stops its copy, and a change the server has begun runs to its end, so the
+// registry is never left half made or half dropped.
+void deferInterrupts();
+
+// Whether an interrupt came since deferInterrupts().
+bool interrupted();
+
 // Whether standard input is a terminal (or a console on Windows), where a person types.
 bool inputIsTerminal();
 

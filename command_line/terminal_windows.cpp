@@ -2,6 +2,7 @@
 
 #include "provisioning/secret.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,17 @@
 
 namespace command_line::terminal {
 namespace {
+
+// Set by the console's control handler, which Windows runs on a thread of its own.
+std::atomic<bool> interruptNoted = false;
+
+BOOL WINAPI noteInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interruptNoted = true;
+    return TRUE;
+}
 
 bool isConsole(HANDLE handle)
 {
@@ -141,6 +153,16 @@ void write(Stream stream, const QString& text)
     }
     const UINT codePage = GetConsoleOutputCP();
     writeAll(handle, encoded(wide, codePage != 0 ? codePage : CP_UTF8));
+}
+
+void deferInterrupts()
+{
+    SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+bool interrupted()
+{
+    return interruptNoted;
 }
 
 bool inputIsTerminal()
