@@ -35,6 +35,15 @@ std::optional<Failure> askForAdministrator(provisioning::ClientConnection& conne
 
 } // namespace
 
+std::optional<AdministratorFromEnvironment> administratorFromEnvironment()
+{
+    const QString user = qEnvironmentVariable("ZELMORA_ADMIN_USER");
+    const QString password = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
+    if (user.isEmpty() && password.isEmpty())
+        return std::nullopt;
+    return AdministratorFromEnvironment{user.isEmpty() ? QStringLiteral("root") : user, password};
+}
+
 std::optional<Failure> loginFailure(const std::function<void()>& step)
 {
     try {
@@ -51,16 +60,14 @@ std::optional<Failure> loginFailure(const std::function<void()>& step)
 std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& connection,
                                             const Failure& refusal)
 {
-    // Read as text the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
-    const QString userFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_USER");
-    const QString passwordFromEnvironment = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
-    const QString name = userFromEnvironment.isEmpty() ? QStringLiteral("root") : userFromEnvironment;
+    const std::optional<AdministratorFromEnvironment> administrator = administratorFromEnvironment();
     std::optional<Failure> failure = refusal;
-    if (!userFromEnvironment.isEmpty() || !passwordFromEnvironment.isEmpty())
-        failure = logInAs(connection, name, passwordFromEnvironment.toStdString());
+    if (administrator)
+        failure = logInAs(connection, administrator->name, administrator->password.toStdString());
     if (!failure || !provisioning::isLoginRefused(*failure))
         return failure;
-    return askForAdministrator(connection, name, *failure);
+    return askForAdministrator(connection, administrator ? administrator->name : QStringLiteral("root"),
+                               *failure);
 }
 
 std::optional<Failure> logInAgainAsAdministrator(provisioning::ClientConnection& connection,

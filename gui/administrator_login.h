@@ -2,6 +2,8 @@
 
 #include "provisioning/failure.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -10,6 +12,16 @@ class ClientConnection;
 }
 
 namespace gui {
+
+// An administrator's login given in ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD.
+struct AdministratorFromEnvironment {
+    QString name;      // "root" when only the password is set
+    QString password;
+};
+
+// The administrator in the environment, when either variable is set and not empty. Read as text
+// the platform's way (UTF-16 on Windows) and sent as UTF-8, like typed text.
+std::optional<AdministratorFromEnvironment> administratorFromEnvironment();
 
 // Runs one step of logging in; the failure when it does not work, its detail written to the
 // failure log.

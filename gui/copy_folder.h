@@ -13,10 +13,15 @@ namespace gui::copy_folder {
 // Debian keeps its own backups, never a folder in a user's home written by root.
 QString standard();
 
-// Makes the folder when it is missing. On Linux only its owner may enter it (0700): one found
-// wider is narrowed; one under /var/backups must be a real folder of root's that can be
-// narrowed. False when that fails.
-bool prepare(const QString& folder);
+// Whose folder the copies go to: the program's own (standard(), or one a test gives), or one the
+// user named for the command line (--copy-folder).
+enum class Owner { program, user };
+
+// Makes the folder when it is missing; on Linux only its owner may enter it (0700). A folder of
+// the program's found wider is narrowed, and one under /var/backups must be a real folder of
+// root's that can be narrowed. A folder the user named that exists is left as it is: it may be
+// /tmp or a folder others share, and the copies are 0600 themselves. False when that fails.
+bool prepare(const QString& folder, Owner owner = Owner::program);
 
 // Has the system put what was written to the open file on the disk. False when it cannot.
 bool syncToDisk(QFileDevice& file);

@@ -23,7 +23,7 @@ QString standard()
         .filePath(QStringLiteral("Zelmora mentések"));
 }
 
-bool prepare(const QString& folder)
+bool prepare(const QString& folder, Owner owner)
 {
     const QFileInfo info(folder);
     if (!info.exists()) {
@@ -31,6 +31,8 @@ bool prepare(const QString& folder)
         // as the user's umask has them.
         return QDir().mkpath(info.absolutePath()) && QDir().mkdir(folder, kOwnerOnly);
     }
+    if (owner == Owner::user)
+        return info.isDir();
     if (folder.startsWith(QStringLiteral("/var/backups/"))) {
         // Root's own: a real folder that only root enters.
         return info.isDir() && !info.isSymLink() && info.ownerId() == ::geteuid()

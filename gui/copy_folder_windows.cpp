@@ -16,8 +16,9 @@ QString standard()
         .filePath(QStringLiteral("Zelmora mentések"));
 }
 
-// The user's Documents folder already keeps other users out.
-bool prepare(const QString& folder)
+// The user's Documents folder already keeps other users out; a folder the user named keeps
+// what it has.
+bool prepare(const QString& folder, Owner /*owner*/)
 {
     return QDir().mkpath(folder);
 }

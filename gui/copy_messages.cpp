@@ -12,7 +12,7 @@ QString copyNote(const QString& copyPath)
         .arg(QDir::toNativeSeparators(copyPath));
 }
 
-QString copyFailedMessage(const QString& folder, const QString& failure)
+QString copyFailedMessage(const QString& folder, const QString& failure, Retry retry)
 {
     return QStringLiteral("Nem sikerült másolatot készíteni a zelmora adatbázisról ebbe a mappába:\n"
                           "    %1\n"
@@ -20,9 +20,8 @@ QString copyFailedMessage(const QString& folder, const QString& failure)
                           "%2\n"
                           "\n"
                           "A program ezért nem törölt semmit: az adatbázis nem változott.\n"
-                          "Szabadítson fel helyet a lemezen, vagy tegye írhatóvá a mappát, majd "
-                          "nyomja meg újra a gombot.")
-        .arg(QDir::toNativeSeparators(folder), failure);
+                          "Szabadítson fel helyet a lemezen, vagy tegye írhatóvá a mappát, majd %3.")
+        .arg(QDir::toNativeSeparators(folder), failure, retryText(retry));
 }
 
 QString copyStoppedMessage()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/registry_busy_messages.h"
+
 #include <QString>
 
 namespace gui {
@@ -9,7 +11,7 @@ namespace gui {
 QString copyNote(const QString& copyPath);
 
 // The copy could not be made: what failed and where, that nothing was deleted, and what to do.
-QString copyFailedMessage(const QString& folder, const QString& failure);
+QString copyFailedMessage(const QString& folder, const QString& failure, Retry retry = Retry::button);
 
 // The user stopped the copy: nothing was deleted.
 QString copyStoppedMessage();

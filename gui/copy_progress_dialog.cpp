@@ -2,8 +2,6 @@
 
 #include "gui/program_title.h"
 #include "gui/registry_copy_file.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
 #include "provisioning/registry_copy.h"
 #include "provisioning/registry_schema.h"
 
@@ -20,13 +18,6 @@
 #include <thread>
 
 namespace gui {
-namespace {
-
-
-// Thrown by the copy's progress report once the user asked to stop.
-struct StopRequested {};
-
-} // namespace
 
 CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent) : QDialog(parent)
 {
@@ -81,39 +72,32 @@ void CopyProgressDialog::reject()
     heading_->setText(QStringLiteral("A másolás leáll; a program nem töröl semmit…"));
 }
 
-CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
-                             std::uint64_t rowsInAll, QWidget* parent)
+provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
+                                            std::uint64_t rowsInAll, QWidget* parent)
 {
     CopyProgressDialog dialog(rowsInAll, parent);
-    CopyOutcome outcome;
-    const QDateTime at = QDateTime::currentDateTime();
+    provisioning::RegistryCopy copy;
+    std::exception_ptr refusal;
     std::thread copying([&] {
         try {
-            outcome.path = writeCopyFile(connection, folder, at, [&](const provisioning::CopyProgress& progress) {
+            copy = copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
                 if (dialog.stopRequested())
-                    throw StopRequested();
+                    throw CopyStopRequested();
                 QMetaObject::invokeMethod(&dialog, [&dialog, progress] {
                     dialog.showProgress(QString::fromStdString(progress.table), progress.tableRows,
                                         progress.rowsInAll);
                 }, Qt::QueuedConnection);
             });
-            outcome.result = CopyOutcome::Result::made;
-        } catch (const StopRequested&) {
-            outcome.result = CopyOutcome::Result::stopped;
-        } catch (const CopyFailure& failure) {
-            outcome.failure = QString::fromStdString(failure.what());
-        } catch (const provisioning::Failure& failure) {
-            if (provisioning::isRightsRefusal(failure))
-                outcome.refusal = failure;
-            outcome.failure = QStringLiteral("A szerver nem adta ki az adatokat: %1").arg(QString::fromStdString(failure.what()));
-        } catch (const std::exception& failure) {
-            outcome.failure = QString::fromStdString(failure.what());
+        } catch (...) {
+            refusal = std::current_exception();
         }
         QMetaObject::invokeMethod(&dialog, &CopyProgressDialog::finish, Qt::QueuedConnection);
     });
     dialog.exec();
     copying.join();
-    return outcome;
+    if (refusal)
+        std::rethrow_exception(refusal);
+    return copy;
 }
 
 } // namespace gui

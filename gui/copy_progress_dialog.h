@@ -1,13 +1,12 @@
 #pragma once
 
-#include "provisioning/failure.h"
+#include "provisioning/registry_operation.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -46,20 +45,11 @@ private:
     std::atomic<bool> stopRequested_ = false;
 };
 
-// How a copy made with the progress window ended.
-struct CopyOutcome {
-    enum class Result { made, stopped, failed };
-    Result result = Result::failed;
-    QString path;     // the file, when made
-    QString failure;  // what failed, in Hungarian, when failed
-    // When failed because the server refused the account the reading: the server's refusal.
-    std::optional<provisioning::Failure> refusal;
-};
-
-// Writes the registry's copy to a new file in folder (writeCopyFile) on a thread of its own,
+// Writes the registry's copy to a new file in folder (copyToFolder) on a thread of its own,
 // while the progress window keeps the program responding; the connection is used by that
-// thread alone until this returns.
-CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
-                             std::uint64_t rowsInAll, QWidget* parent);
+// thread alone until this returns. "Mégse" stops it. A refusal of the reading for the account's
+// rights is raised here, as copyToFolder raises it.
+provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
+                                            std::uint64_t rowsInAll, QWidget* parent);
 
 } // namespace gui

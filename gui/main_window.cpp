@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include "gui/completion_message.h"
 #include "gui/copy_folder.h"
 #include "gui/copy_messages.h"
 #include "gui/copy_progress_dialog.h"
@@ -38,21 +39,6 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     return button;
-}
-
-// What the plain box says when an operation has run to its end.
-QString completionMessage(provisioning::RegistryOperation operation)
-{
-    switch (operation) {
-    case provisioning::RegistryOperation::create:
-        break;
-    case provisioning::RegistryOperation::removal:
-        return QStringLiteral("Adatbázis törlése befejeződött. ");
-    case provisioning::RegistryOperation::accountOnly:
-        return QStringLiteral("A zelmora fiók beállítása befejeződött. Az adatbázis adatai "
-                              "változatlanok maradtak.");
-    }
-    return QStringLiteral("Adatbázis létrehozás befejeződött. ");
 }
 
 } // namespace
@@ -187,19 +173,7 @@ std::optional<std::string> MainWindow::applicationPassword()
 provisioning::RegistryCopy MainWindow::copyRegistry(provisioning::Connection& connection,
                                                     std::uint64_t rowsInAll)
 {
-    const CopyOutcome copy = copyWithProgress(connection, copyFolder, rowsInAll, this);
-    if (copy.refusal)
-        throw *copy.refusal;  // an administrator's login may mend it
-    using Result = provisioning::RegistryCopy::Result;
-    switch (copy.result) {
-    case CopyOutcome::Result::made:
-        return {Result::made, copy.path.toStdString(), {}};
-    case CopyOutcome::Result::stopped:
-        return {Result::stopped, {}, {}};
-    case CopyOutcome::Result::failed:
-        break;
-    }
-    return {Result::failed, {}, copy.failure.toStdString()};
+    return copyWithProgress(connection, copyFolder, rowsInAll, this);
 }
 
 void MainWindow::report(int k, const std::string& text)

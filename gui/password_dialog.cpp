@@ -63,13 +63,20 @@ void PasswordDialog::accept()
     QDialog::accept();
 }
 
-std::optional<std::string> applicationPassword(QWidget* parent)
+std::optional<std::string> applicationPasswordFromEnvironment()
 {
     // Read as text the platform's way (UTF-16 on Windows, where getenv would give the ANSI
     // code page's bytes) and sent as UTF-8 like a typed password.
-    if (const QString fromEnvironment = qEnvironmentVariable("ZELMORA_APP_PASSWORD");
-        !fromEnvironment.isEmpty())
-        return fromEnvironment.toStdString();
+    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_APP_PASSWORD");
+    if (fromEnvironment.isEmpty())
+        return std::nullopt;
+    return fromEnvironment.toStdString();
+}
+
+std::optional<std::string> applicationPassword(QWidget* parent)
+{
+    if (std::optional<std::string> fromEnvironment = applicationPasswordFromEnvironment())
+        return fromEnvironment;
     PasswordDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

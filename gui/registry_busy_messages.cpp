@@ -20,7 +20,13 @@ QString computer(const std::string& host)
 
 } // namespace
 
-QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySession>& sessions)
+QString retryText(Retry retry)
+{
+    return retry == Retry::button ? QStringLiteral("nyomja meg újra a gombot")
+                                  : QStringLiteral("futtassa újra a parancsot");
+}
+
+QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySession>& sessions, Retry retry)
 {
     QStringList computers;  // in the order they first appear
     QList<int> counts;
@@ -41,30 +47,30 @@ QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySes
     for (qsizetype k = 0; k < computers.size(); ++k)
         lines << QStringLiteral("    %1: %2 kapcsolat").arg(computers[k]).arg(counts[k]);
     lines << QString()
-          << QStringLiteral("Zárja be a nyilvántartó programot minden számítógépen, "
-                            "majd nyomja meg újra a gombot.")
+          << QStringLiteral("Zárja be a nyilvántartó programot minden számítógépen, majd %1.")
+                 .arg(retryText(retry))
           << QStringLiteral("Az adatbázis nem változott.");
     return lines.join(QLatin1Char('\n'));
 }
 
-QString otherSetupRunningMessage()
+QString otherSetupRunningMessage(Retry retry)
 {
     return QStringLiteral(
         "Ez a program ezen vagy egy másik számítógépen is fut, és éppen most dolgozik a szerveren.\n"
-        "Várja meg, amíg ott befejeződik, majd nyomja meg újra a gombot.\n"
-        "Az adatbázis nem változott.");
+        "Várja meg, amíg ott befejeződik, majd %1.\n"
+        "Az adatbázis nem változott.").arg(retryText(retry));
 }
 
-QString registryTablesHeldMessage()
+QString registryTablesHeldMessage(Retry retry)
 {
     return QStringLiteral(
         "Egy másik program (például a nyilvántartó program vagy egy lekérdező program, akár egy "
         "másik számítógépen) most használja a zelmora adatbázis tábláit.\n"
-        "Zárja be azt minden számítógépen, majd nyomja meg újra a gombot.\n"
-        "Az adatbázis nem változott.");
+        "Zárja be azt minden számítógépen, majd %1.\n"
+        "Az adatbázis nem változott.").arg(retryText(retry));
 }
 
-QString failureMessage(const std::exception& failure)
+QString failureMessage(const std::exception& failure, Retry retry)
 {
     QString text = QString::fromStdString(failure.what());
     const auto* databaseFailure = dynamic_cast<const provisioning::Failure*>(&failure);
@@ -72,7 +78,7 @@ QString failureMessage(const std::exception& failure)
         text += QStringLiteral(
             "\nA szerver néhány másodperc várakozás után leállította a műveletet, mert egy másik "
             "program (például a nyilvántartó program, akár egy másik számítógépen) használja az "
-            "adatbázist: zárja be azt minden számítógépen, majd nyomja meg újra a gombot.");
+            "adatbázist: zárja be azt minden számítógépen, majd %1.").arg(retryText(retry));
     return text;
 }
 

@@ -12,18 +12,26 @@ struct RegistrySession;
 
 namespace gui {
 
+// How the user starts an operation again once the cause is gone: with its button in the window,
+// or by running the command again.
+enum class Retry { button, command };
+
+// "nyomja meg újra a gombot" or "futtassa újra a parancsot".
+QString retryText(Retry retry);
+
 // Other connections use the registry database: how many, from which computers, and that the
 // registry application must be closed on every computer before the button is pressed again.
-QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySession>& sessions);
+QString registryUsedElsewhereMessage(const std::vector<provisioning::RegistrySession>& sessions,
+                                     Retry retry = Retry::button);
 
 // Another copy of the program is running an operation on the same server.
-QString otherSetupRunningMessage();
+QString otherSetupRunningMessage(Retry retry = Retry::button);
 
 // Another connection, which the look-up for connections could not name, holds a registry table.
-QString registryTablesHeldMessage();
+QString registryTablesHeldMessage(Retry retry = Retry::button);
 
 // A failure's text for the error box: the server's words, and for a lock that another
 // connection held too long, one sentence on what it means and what to do.
-QString failureMessage(const std::exception& failure);
+QString failureMessage(const std::exception& failure, Retry retry = Retry::button);
 
 } // namespace gui

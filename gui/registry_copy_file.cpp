@@ -1,6 +1,8 @@
 #include "gui/registry_copy_file.h"
 
 #include "gui/copy_folder.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
 #include "provisioning/registry_copy.h"
 
 #include <QDir>
@@ -29,9 +31,10 @@ CopyFailure unwritable(const QString& path, const QString& reason)
 } // namespace
 
 QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
-                      const std::function<void(const provisioning::CopyProgress&)>& progress)
+                      const std::function<void(const provisioning::CopyProgress&)>& progress,
+                      copy_folder::Owner owner)
 {
-    if (!copy_folder::prepare(folder))
+    if (!copy_folder::prepare(folder, owner))
         throw CopyFailure(QStringLiteral("A másolatok mappája nem hozható létre, vagy nem használható: %1")
                               .arg(QDir::toNativeSeparators(folder)));
     const QDir directory(folder);
@@ -64,6 +67,27 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
         return path;
     }
     throw unwritable(firstName, QStringLiteral("minden név foglalt"));
+}
+
+provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, const QString& folder,
+                                        const std::function<void(const provisioning::CopyProgress&)>& progress,
+                                        copy_folder::Owner owner)
+{
+    using Result = provisioning::RegistryCopy::Result;
+    try {
+        const QString path = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner);
+        return {Result::made, path.toStdString(), {}};
+    } catch (const CopyStopRequested&) {
+        return {Result::stopped, {}, {}};
+    } catch (const CopyFailure& failure) {
+        return {Result::failed, {}, failure.what()};
+    } catch (const provisioning::Failure& failure) {
+        if (provisioning::isRightsRefusal(failure))
+            throw;
+        return {Result::failed, {}, "A szerver nem adta ki az adatokat: " + std::string(failure.what())};
+    } catch (const std::exception& failure) {
+        return {Result::failed, {}, failure.what()};
+    }
 }
 
 } // namespace gui

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/copy_folder.h"
+#include "provisioning/registry_operation.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -24,10 +27,21 @@ public:
 // earlier copy is never overwritten). Only its owner may read the file from its creation on
 // (0600 on Linux, in a folder of 0700). It is written without a name (or under a temporary one)
 // and named only once it is complete and on the disk, so a file with the final name is always
-// whole; after a failure, or an exception from progress, no file is left. Returns the file's
-// full path.
+// whole; after a failure, or an exception from progress, no file is left. The folder is made
+// or kept as copy_folder::prepare does for its owner. Returns the file's full path.
 // Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
 QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
-                      const std::function<void(const provisioning::CopyProgress&)>& progress);
+                      const std::function<void(const provisioning::CopyProgress&)>& progress,
+                      copy_folder::Owner owner = copy_folder::Owner::program);
+
+// Raised by a copy's progress to stop it: nothing is left of the file.
+class CopyStopRequested : public std::exception {};
+
+// Writes the copy as writeCopyFile does, now, and says how it ended: made with its path, stopped
+// (progress raised CopyStopRequested), or failed with what failed in Hungarian. The server's
+// refusal of the reading for the account's rights is raised as it is: another login may mend it.
+provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, const QString& folder,
+                                        const std::function<void(const provisioning::CopyProgress&)>& progress,
+                                        copy_folder::Owner owner = copy_folder::Owner::program);
 
 } // namespace gui

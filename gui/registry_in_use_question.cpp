@@ -48,10 +48,8 @@ QStringList otherLines(const provisioning::RegistryInUse& inUse)
     return lines;
 }
 
-} // namespace
-
-QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
-                              const QString& copyFolder)
+// What makes the registry count as in use, and what the operation would lose of it.
+QStringList lossLines(RegistryOperation operation, const provisioning::RegistryInUse& inUse)
 {
     QStringList text;
     text << QStringLiteral("A zelmora adatbázisban olyan adatok is vannak, amelyeket nem ez a "
@@ -70,6 +68,15 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
                                "táblájával együtt:")
              << registryLines(inUse) << otherLines(inUse);
     }
+    return text;
+}
+
+} // namespace
+
+QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
+                              const QString& copyFolder)
+{
+    QStringList text = lossLines(operation, inUse);
     text << QString()
          << QStringLiteral("Mielőtt bármit törölne, a program másolatot készít a teljes "
                            "adatbázisról ebbe a mappába:")
@@ -83,6 +90,21 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
     text << (operation == RegistryOperation::create
                  ? QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")
                  : QStringLiteral("Törli az adatbázist?"));
+    return text.join(QLatin1Char('\n'));
+}
+
+QString registryInUseRefusal(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
+                             const QString& copyFolder)
+{
+    QStringList text = lossLines(operation, inUse);
+    text << QString()
+         << QStringLiteral("A program ezért nem változtatott semmit.")
+         << QStringLiteral("A --yes kapcsolóval előbb másolatot készít a teljes adatbázisról ebbe "
+                           "a mappába, és csak utána töröl:")
+         << QStringLiteral("    %1").arg(QDir::toNativeSeparators(copyFolder));
+    if (operation == RegistryOperation::create)
+        text << QStringLiteral("Az --account-only csak a zelmora fiók jelszavát és jogait állítja "
+                               "be: az adatbázis változatlan marad, másolat sem kell.");
     return text.join(QLatin1Char('\n'));
 }
 

@@ -14,4 +14,10 @@ using provisioning::RegistryOperation;
 QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
                               const QString& copyFolder);
 
+// The same registry in use, for the command line without --yes: what would be lost, that
+// nothing was changed, what --yes does (the copy to copyFolder first), and for create what
+// --account-only does.
+QString registryInUseRefusal(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
+                             const QString& copyFolder);
+
 } // namespace gui

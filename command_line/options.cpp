@@ -1,0 +1,121 @@
+#include "command_line/options.h"
+
+#include <optional>
+
+namespace command_line {
+namespace {
+
+const QString kCopyFolderOption = QStringLiteral("--copy-folder");
+
+std::optional<Command> commandNamed(const QString& argument)
+{
+    if (argument == QLatin1String("--create"))
+        return Command::create;
+    if (argument == QLatin1String("--account-only"))
+        return Command::accountOnly;
+    if (argument == QLatin1String("--remove"))
+        return Command::removal;
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+        return Command::help;
+    if (argument == QLatin1String("--version"))
+        return Command::version;
+    return std::nullopt;
+}
+
+} // namespace
+
+Options parseArguments(const QStringList& arguments)
+{
+    Options options;
+    std::optional<Command> command;
+    bool helpOrVersion = false;
+    for (qsizetype k = 0; k < arguments.size(); ++k) {
+        const QString& argument = arguments[k];
+        if (const std::optional<Command> named = commandNamed(argument)) {
+            if (*named == Command::help || *named == Command::version) {
+                if (!helpOrVersion)
+                    options.command = *named;
+                helpOrVersion = true;
+            } else if (command && *command != *named) {
+                throw UsageError(QStringLiteral("Egyszerre csak egy parancs adható meg: --create, "
+                                                "--account-only vagy --remove."));
+            } else {
+                command = named;
+            }
+        } else if (argument == QLatin1String("--yes")) {
+            options.yes = true;
+        } else if (argument == QLatin1String("--password-stdin")) {
+            options.passwordFromStandardInput = true;
+        } else if (argument == kCopyFolderOption) {
+            if (++k == arguments.size() || arguments[k].isEmpty())
+                throw UsageError(QStringLiteral("A --copy-folder után a mappa neve következik."));
+            options.copyFolder = arguments[k];
+        } else if (argument.startsWith(kCopyFolderOption + QLatin1Char('='))) {
+            options.copyFolder = argument.mid(kCopyFolderOption.size() + 1);
+            if (options.copyFolder.isEmpty())
+                throw UsageError(QStringLiteral("A --copy-folder után a mappa neve következik."));
+        } else if (argument.startsWith(QLatin1Char('-'))) {
+            throw UsageError(QStringLiteral("Ismeretlen kapcsoló: %1").arg(argument));
+        } else {
+            throw UsageError(QStringLiteral("Fölösleges argumentum: %1").arg(argument));
+        }
+    }
+    if (helpOrVersion)
+        return options;
+    if (!command)
+        throw UsageError(QStringLiteral("Nincs parancs: adja meg a --create, az --account-only vagy "
+                                        "a --remove kapcsolót."));
+    if (*command == Command::removal && options.passwordFromStandardInput)
+        throw UsageError(QStringLiteral("A --remove nem kér jelszót: a --password-stdin nem kell hozzá."));
+    options.command = *command;
+    return options;
+}
+
+QString helpText(const QString& programName)
+{
+    return QStringLiteral(
+        "Használat:\n"
+        "  %1                 a program ablakai\n"
+        "  %1 --create [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
+        "  %1 --account-only [--password-stdin]\n"
+        "  %1 --remove [--yes] [--copy-folder MAPPA]\n"
+        "\n"
+        "Parancsok (mindig egy):\n"
+        "  --create          mint a „Létrehoz” gomb: a zelmora fiók jelszava és jogai, az\n"
+        "                    adatbázis, a nyolc tábla és a mintasorok\n"
+        "  --account-only    csak a zelmora fiók jelszava és jogai; az adatbázis változatlan marad\n"
+        "  --remove          mint az „Adatbásis törlése” gomb: a teljes zelmora adatbázis törlése\n"
+        "  --help            ez a leírás\n"
+        "  --version         a program változata\n"
+        "\n"
+        "Kapcsolók:\n"
+        "  --yes             a használatban lévő adatbázis adatai is törölhetők; előtte a program\n"
+        "                    mindig másolatot készít a teljes adatbázisról\n"
+        "  --copy-folder MAPPA\n"
+        "                    a másolat mappája (enélkül ugyanaz, mint az ablakos programé)\n"
+        "  --password-stdin  a zelmora fiók jelszava a szabványos bemenet első sora; enélkül a\n"
+        "                    ZELMORA_APP_PASSWORD környezeti változóból jön (a parancssorba soha)\n"
+        "\n"
+        "A szerverre a program úgy jelentkezik be, mint az ablakos változat: a MySQL ügyfelek\n"
+        "beállítófájljaiból, vagy ha a szerver ezt elutasítja, a ZELMORA_ADMIN_USER és\n"
+        "ZELMORA_ADMIN_PASSWORD változókban megadott adminisztrátorként. Semmit sem kérdez.\n"
+        "A lépések a szabványos hibakimenetre, az eredmény és a másolat helye a szabványos\n"
+        "kimenetre kerül.\n"
+        "\n"
+        "Kilépési kódok:\n"
+        "   0  kész\n"
+        "   1  a szerver vagy a kapcsolat hibát jelzett a művelet közben\n"
+        "   2  hibás parancssor\n"
+        "   3  a szerver nem érhető el\n"
+        "   4  a szerver elutasította a bejelentkezést, vagy a fióknak nincs joga a művelethez\n"
+        "   5  nincs jelszó, vagy nem használható\n"
+        "   6  az adatbázis használatban van, és nincs --yes\n"
+        "   7  más kapcsolatok (például a nyilvántartó program) használják az adatbázist\n"
+        "   8  egy másik kapcsolat fogja az adatbázis egy tábláját\n"
+        "   9  a program egy másik példánya dolgozik a szerveren\n"
+        "  10  a másolat nem készült el\n"
+        "A 2-10. kódoknál az adatbázis nem változott.\n")
+        .arg(programName);
+}
+
+} // namespace command_line

@@ -1,0 +1,350 @@
+#include "command_line/unattended_setup.h"
+
+#include "command_line/exit_codes.h"
+#include "command_line/terminal.h"
+#include "gui/administrator_login.h"
+#include "gui/completion_message.h"
+#include "gui/copy_folder.h"
+#include "gui/copy_messages.h"
+#include "gui/failure_log.h"
+#include "gui/password_dialog.h"
+#include "gui/registry_busy_messages.h"
+#include "gui/registry_copy_file.h"
+#include "gui/registry_in_use_question.h"
+#include "provisioning/account_grant.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/registry_copy.h"
+#include "provisioning/registry_operation.h"
+#include "provisioning/secret.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace command_line {
+namespace {
+
+using provisioning::DataLossAnswer;
+using provisioning::Failure;
+using provisioning::RegistryOperation;
+using terminal::Stream;
+using Ending = provisioning::OperationOutcome::Ending;
+
+void say(Stream stream, const QString& text)
+{
+    terminal::write(stream, text + QLatin1Char('\n'));
+}
+
+QString textOf(const std::exception& failure)
+{
+    return QString::fromStdString(failure.what());
+}
+
+RegistryOperation operationOf(Command command)
+{
+    switch (command) {
+    case Command::accountOnly:
+        return RegistryOperation::accountOnly;
+    case Command::removal:
+        return RegistryOperation::removal;
+    default:
+        break;
+    }
+    return RegistryOperation::create;
+}
+
+// The application password for the whole command, wiped when it ends.
+class CommandPassword {
+public:
+    ~CommandPassword()
+    {
+        if (text_)
+            provisioning::wipe(*text_);
+    }
+    std::optional<std::string>& text() { return text_; }
+
+private:
+    std::optional<std::string> text_;
+};
+
+// A password that cannot be used; the text says why.
+class PasswordProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// From standard input when the options say so (typed twice on a terminal, as in the dialog),
+// otherwise from ZELMORA_APP_PASSWORD; checked as the dialog and the account statements check it.
+void readPassword(const Options& options, std::optional<std::string>& password)
+{
+    if (options.passwordFromStandardInput) {
+        password = terminal::readSecretLine(QStringLiteral("A zelmora fiók jelszava: "));
+        if (password && terminal::inputIsTerminal()) {
+            std::optional<std::string> again = terminal::readSecretLine(QStringLiteral("A jelszó még egyszer: "));
+            const bool same = again && *again == *password;
+            if (again)
+                provisioning::wipe(*again);
+            if (!same)
+                throw PasswordProblem("A két jelszó nem egyezik.");
+        }
+        if (!password)
+            throw PasswordProblem("A szabványos bemeneten nem jött jelszó.");
+    } else {
+        password = gui::applicationPasswordFromEnvironment();
+        if (!password)
+            throw PasswordProblem("Nincs jelszó a zelmora fiókhoz: adja meg a ZELMORA_APP_PASSWORD "
+                                  "környezeti változóban, vagy a --password-stdin kapcsolóval a "
+                                  "szabványos bemeneten.");
+    }
+    try {
+        provisioning::checkApplicationPassword(*password);
+    } catch (const Failure& failure) {
+        throw PasswordProblem(failure.what());
+    }
+}
+
+// The person's part, answered from the options: a registry in use loses data only with --yes,
+// and then after its copy, whose progress goes to standard error as the labels' texts do.
+class CommandFrontEnd final : public provisioning::OperationFrontEnd {
+public:
+    CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password)
+        : yes_(options.yes), copyFolder_(std::move(copyFolder)),
+          folderOwner_(options.copyFolder.isEmpty() ? gui::copy_folder::Owner::program
+                                                    : gui::copy_folder::Owner::user),
+          password_(password)
+    {
+    }
+
+    DataLossAnswer askBeforeDataLoss(RegistryOperation operation, const provisioning::RegistryInUse& inUse) override
+    {
+        if (!yes_) {
+            refusal_ = gui::registryInUseRefusal(operation, inUse, copyFolder_);
+            return DataLossAnswer::keepData;
+        }
+        say(Stream::error, QStringLiteral("A zelmora adatbázis használatban van; a --yes szerint a program "
+                                          "előbb másolatot készít róla."));
+        return DataLossAnswer::loseData;
+    }
+
+    std::optional<std::string> applicationPassword() override { return password_; }
+
+    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
+    {
+        say(Stream::error, QStringLiteral("Másolat készül ebbe a mappába: %1")
+                               .arg(QDir::toNativeSeparators(copyFolder_)));
+        int shown = -1;
+        const auto showPercent = [&shown](int percent) {
+            if (percent != shown)
+                say(Stream::error, QStringLiteral("Másolat: %1%").arg(percent));
+            shown = percent;
+        };
+        provisioning::RegistryCopy copy = gui::copyToFolder(
+            connection, copyFolder_,
+            [&](const provisioning::CopyProgress& progress) {
+                showPercent(rowsInAll == 0 ? 0
+                                           : static_cast<int>(std::min<std::uint64_t>(
+                                                 progress.rowsInAll * 100 / rowsInAll, 100)));
+            },
+            folderOwner_);
+        if (copy.result == provisioning::RegistryCopy::Result::made)
+            showPercent(100);
+        return copy;
+    }
+
+    void report(int /*k*/, const std::string& text) override
+    {
+        if (!text.empty())
+            say(Stream::error, QString::fromStdString(text).trimmed());
+    }
+
+    const QString& refusal() const { return refusal_; }
+    const QString& copyFolder() const { return copyFolder_; }
+
+private:
+    bool yes_;
+    QString copyFolder_;
+    gui::copy_folder::Owner folderOwner_;
+    const std::optional<std::string>& password_;
+    QString refusal_;
+};
+
+const QString kAdministratorAdvice = QStringLiteral(
+    "Adjon meg egy adminisztrátort (például root) a ZELMORA_ADMIN_USER és ZELMORA_ADMIN_PASSWORD "
+    "környezeti változókban, vagy a MySQL ügyfelek beállítófájljában ([client] user és "
+    "password), majd futtassa újra a parancsot.\nAz adatbázis nem változott.");
+
+// Logs in as the administrator of the environment; the failure when it does not work.
+std::optional<Failure> logInAsEnvironmentAdministrator(provisioning::ClientConnection& connection,
+                                                       const gui::AdministratorFromEnvironment& administrator)
+{
+    say(Stream::error, QStringLiteral("Bejelentkezés adminisztrátorként: %1").arg(administrator.name));
+    std::string password = administrator.password.toStdString();
+    return gui::loginFailure([&] { connection.logInAs(administrator.name.toStdString(), std::move(password)); });
+}
+
+// Logs in as the windows do at start, without asking: the built-in login (with the option
+// files), then the administrator of the environment. None once logged in, else the exit code.
+std::optional<int> logIn(provisioning::ClientConnection& connection, bool& administratorTried)
+{
+    bool otherMachine = false;
+    std::optional<Failure> failure = gui::loginFailure([&] {
+        try {
+            connection.open();
+        } catch (const provisioning::OtherMachineInOptionFiles&) {
+            otherMachine = true;
+            throw;
+        }
+    });
+    if (!failure)
+        return std::nullopt;
+    if (otherMachine) {
+        say(Stream::error, textOf(*failure));
+        return kNoServer;
+    }
+    if (!provisioning::isLoginRefused(*failure)) {
+        say(Stream::error, QStringLiteral("A MySQL vagy MariaDB szerverhez nem sikerült kapcsolódni:\n%1\n"
+                                          "Indítsa el a szervert (ha nincs, telepítse), majd futtassa "
+                                          "újra a parancsot.")
+                               .arg(textOf(*failure)));
+        return kNoServer;
+    }
+    if (const auto administrator = gui::administratorFromEnvironment()) {
+        administratorTried = true;
+        failure = logInAsEnvironmentAdministrator(connection, *administrator);
+        if (!failure)
+            return std::nullopt;
+        if (!provisioning::isLoginRefused(*failure)) {
+            say(Stream::error, textOf(*failure));
+            return kNoServer;
+        }
+    }
+    say(Stream::error, QStringLiteral("A szerver elutasította a bejelentkezést:\n%1\n%2")
+                           .arg(textOf(*failure), kAdministratorAdvice));
+    return kRefused;
+}
+
+void showCopyPath(const std::string& copyPath)
+{
+    if (!copyPath.empty())
+        say(Stream::output, gui::copyNote(QString::fromStdString(copyPath)));
+}
+
+// Says how the operation ended and returns its exit code.
+int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
+{
+    using gui::Retry;
+    switch (outcome.ending) {
+    case Ending::done:
+        say(Stream::output, gui::completionMessage(outcome.operation).trimmed());
+        showCopyPath(outcome.copyPath);
+        return kDone;
+    case Ending::otherSetupRunning:
+        say(Stream::error, gui::otherSetupRunningMessage(Retry::command));
+        return kOtherSetupRunning;
+    case Ending::registryUsedElsewhere:
+        say(Stream::error, gui::registryUsedElsewhereMessage(outcome.sessions, Retry::command));
+        return kUsedElsewhere;
+    case Ending::registryTablesHeld:
+        say(Stream::error, gui::registryTablesHeldMessage(Retry::command));
+        return kTablesHeld;
+    case Ending::declined:
+        say(Stream::error, frontEnd.refusal());
+        return kRegistryInUse;
+    case Ending::copyStopped:
+        say(Stream::error, gui::copyStoppedMessage());
+        return kCopyNotMade;
+    case Ending::copyFailed:
+        say(Stream::error, gui::copyFailedMessage(frontEnd.copyFolder(),
+                                                  QString::fromStdString(outcome.copyFailure), Retry::command));
+        return kCopyNotMade;
+    case Ending::failed:
+        break;
+    }
+    try {
+        std::rethrow_exception(outcome.failure);
+    } catch (const std::exception& failure) {
+        gui::logFailureDetail(failure);
+        if (outcome.refusedBeforeAnyChange) {
+            say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
+                                              "a művelethez:\n%1\n%2")
+                                   .arg(textOf(failure), kAdministratorAdvice));
+            return kRefused;
+        }
+        say(Stream::error, gui::failureMessage(failure, Retry::command));
+    }
+    showCopyPath(outcome.copyPath);
+    return kFailed;
+}
+
+QString copyFolderOf(const Options& options)
+{
+    if (options.copyFolder.isEmpty())
+        return gui::copy_folder::standard();
+    return QDir::cleanPath(QFileInfo(options.copyFolder).absoluteFilePath());
+}
+
+} // namespace
+
+int runCommand(const Options& options, provisioning::ConnectionSettings settings)
+{
+    const RegistryOperation operation = operationOf(options.command);
+    CommandPassword password;
+    if (operation != RegistryOperation::removal) {
+        try {
+            readPassword(options, password.text());
+        } catch (const std::exception& problem) {
+            say(Stream::error, textOf(problem) + QStringLiteral("\nAz adatbázis nem változott."));
+            return kNoPassword;
+        }
+    }
+    provisioning::ClientConnection connection(std::move(settings));
+    bool administratorTried = false;
+    if (const std::optional<int> refused = logIn(connection, administratorTried))
+        return *refused;
+    CommandFrontEnd frontEnd(options, copyFolderOf(options), password.text());
+    for (;;) {
+        const provisioning::OperationOutcome outcome =
+            provisioning::runRegistryOperation(connection, operation, frontEnd);
+        const auto administrator = gui::administratorFromEnvironment();
+        if (!outcome.refusedBeforeAnyChange || administratorTried || !administrator)
+            return reportOutcome(outcome, frontEnd);
+        // Refused for the account's rights before anything changed: once more as the
+        // environment's administrator, from the start.
+        administratorTried = true;
+        if (const std::optional<Failure> failure = logInAsEnvironmentAdministrator(connection, *administrator)) {
+            say(Stream::error, QStringLiteral("A szerver elutasította a bejelentkezést:\n%1\n%2")
+                                   .arg(textOf(*failure), kAdministratorAdvice));
+            return provisioning::isLoginRefused(*failure) ? kRefused : kNoServer;
+        }
+    }
+}
+
+int runCommandLine(int argc, char* argv[])
+{
+    const QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    arguments.removeFirst();
+    Options options;
+    try {
+        options = parseArguments(arguments);
+    } catch (const UsageError& wrong) {
+        say(Stream::error, textOf(wrong) + QStringLiteral("\nA használat leírása: %1 --help").arg(program));
+        return kUsage;
+    }
+    switch (options.command) {
+    case Command::help:
+        terminal::write(Stream::output, helpText(program));
+        return kDone;
+    case Command::version:
+        say(Stream::output, QStringLiteral("%1 %2").arg(program, QStringLiteral(ZELMORA_VERSION)));
+        return kDone;
+    default:
+        break;
+    }
+    return runCommand(options);
+}
+
+} // namespace command_line

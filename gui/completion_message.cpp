@@ -1,0 +1,19 @@
+#include "gui/completion_message.h"
+
+namespace gui {
+
+QString completionMessage(provisioning::RegistryOperation operation)
+{
+    switch (operation) {
+    case provisioning::RegistryOperation::create:
+        break;
+    case provisioning::RegistryOperation::removal:
+        return QStringLiteral("Adatbázis törlése befejeződött. ");
+    case provisioning::RegistryOperation::accountOnly:
+        return QStringLiteral("A zelmora fiók beállítása befejeződött. Az adatbázis adatai "
+                              "változatlanok maradtak.");
+    }
+    return QStringLiteral("Adatbázis létrehozás befejeződött. ");
+}
+
+} // namespace gui

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "provisioning/registry_operation.h"
+
+#include <QString>
+
+namespace gui {
+
+// What the plain box says when an operation has run to its end.
+QString completionMessage(provisioning::RegistryOperation operation);
+
+} // namespace gui
