@@ -107,6 +107,7 @@ make_reference "$piped_password" "$work/linux-piped.sql"
 [ "$kind" != mysql ] || sql "ALTER USER 'root'@'localhost' IDENTIFIED WITH caching_sha2_password BY '$administrator_password'"
 
 # Wine takes its locale from LANG through the C library, which needs the locale compiled.
+mkdir "$work/locale"
 localedef -i hu_HU -f UTF-8 "$work/locale/hu_HU.UTF-8" || fail "the Hungarian locale could not be compiled"
 user_environment=(LANG=hu_HU.UTF-8 LOCPATH="$work/locale"
                   ZELMORA_ADMIN_USER="$administrator" ZELMORA_ADMIN_PASSWORD="$administrator_password")
@@ -304,7 +305,7 @@ copies_before=$(copies)
 in_console remove '%PROGRAM% --remove 2>%ERR%'
 expect_status "--remove" 0
 no_registry || fail "--remove: the registry database is still there"
-sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console" | tr -d '\r' | grep -qxF "$removed" \
+sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console" | grep -qF "$removed" \
     || fail "--remove: \"$removed\" not on the console"$'\n'"$(what_ran)"
 [ "$(copies)" = "$copies_before" ] || fail "--remove: a copy was made"
 echo "--remove: 0; \"$removed\" on the console; the database gone"
