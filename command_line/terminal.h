@@ -13,7 +13,7 @@ enum class Stream { output, error };
 
 // Writes text (lines ending in "\n") so that it reads right where it goes: UTF-8 on Linux; on
 // Windows a console gets it as text, a file or pipe in the console's code page (UTF-8 when
-// there is no console).
+// there is no console) with CR LF line ends.
 void write(Stream stream, const QString& text);
 
 // Reads one line of standard input, without its line end: on a terminal after the prompt on

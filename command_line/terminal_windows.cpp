@@ -151,8 +151,15 @@ void write(Stream stream, const QString& text)
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
+    // A file or a pipe gets Windows' line ends, as cmd's own output has them.
+    std::wstring lines;
+    for (const wchar_t character : wide) {
+        if (character == L'\n')
+            lines += L'\r';
+        lines += character;
+    }
     const UINT codePage = GetConsoleOutputCP();
-    writeAll(handle, encoded(wide, codePage != 0 ? codePage : CP_UTF8));
+    writeAll(handle, encoded(lines, codePage != 0 ? codePage : CP_UTF8));
 }
 
 void deferInterrupts()
