@@ -114,7 +114,9 @@ QString helpText(const QString& programName)
         "   8  egy másik kapcsolat fogja az adatbázis egy tábláját\n"
         "   9  a program egy másik példánya dolgozik a szerveren\n"
         "  10  a másolat nem készült el\n"
-        "A 2-10. kódoknál az adatbázis nem változott.\n")
+        " 130  megszakítva (Ctrl+C), mielőtt bármi változott volna\n"
+        "A 2-10. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
+        "a megszakítás nem vág félbe: a program befejezi.\n")
         .arg(programName);
 }
 

@@ -13,13 +13,22 @@ enum class Stream { output, error };
 
 // Writes text (lines ending in "\n") so that it reads right where it goes: UTF-8 on Linux; on
 // Windows a console gets it as text, a file or pipe in the console's code page (UTF-8 when
-// there is no console).
+// there is no console) with CR LF line ends.
 void write(Stream stream, const QString& text);
 
 // Reads one line of standard input, without its line end: on a terminal after the prompt on
 // standard error, with the typing not shown. None when the input ends before any character.
 // Raises std::runtime_error, in Hungarian, when the line is not text (not UTF-8 on Linux).
 std::optional<std::string> readSecretLine(const QString& prompt);
+
+// From here on an interrupt (Ctrl+C or Ctrl+Break; on Linux also SIGTERM and SIGHUP) no longer
+// ends the program at once: it is only noted, for interrupted(). The operation then stops at its
+// next question, or stops its copy, and a change the server has begun runs to its end, so the
+// registry is never left half made or half dropped.
+void deferInterrupts();
+
+// Whether an interrupt came since deferInterrupts().
+bool interrupted();
 
 // Whether standard input is a terminal (or a console on Windows), where a person types.
 bool inputIsTerminal();

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -13,6 +14,14 @@
 
 namespace command_line::terminal {
 namespace {
+
+// Written by the signal handler, so a plain flag of the one type a handler may write.
+volatile std::sig_atomic_t interruptNoted = 0;
+
+extern "C" void noteInterrupt(int /*signal*/)
+{
+    interruptNoted = 1;
+}
 
 // Echo off on the terminal for the scope's lifetime.
 class EchoOff {
@@ -55,6 +64,21 @@ void write(Stream stream, const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file);
     std::fflush(file);
+}
+
+void deferInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+bool interrupted()
+{
+    return interruptNoted != 0;
 }
 
 bool inputIsTerminal()

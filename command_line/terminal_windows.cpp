@@ -2,6 +2,7 @@
 
 #include "provisioning/secret.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,17 @@
 
 namespace command_line::terminal {
 namespace {
+
+// Set by the console's control handler, which Windows runs on a thread of its own.
+std::atomic<bool> interruptNoted = false;
+
+BOOL WINAPI noteInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interruptNoted = true;
+    return TRUE;
+}
 
 bool isConsole(HANDLE handle)
 {
@@ -139,8 +151,25 @@ void write(Stream stream, const QString& text)
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
+    // A file or a pipe gets Windows' line ends, as cmd's own output has them.
+    std::wstring lines;
+    for (const wchar_t character : wide) {
+        if (character == L'\n')
+            lines += L'\r';
+        lines += character;
+    }
     const UINT codePage = GetConsoleOutputCP();
-    writeAll(handle, encoded(wide, codePage != 0 ? codePage : CP_UTF8));
+    writeAll(handle, encoded(lines, codePage != 0 ? codePage : CP_UTF8));
+}
+
+void deferInterrupts()
+{
+    SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+bool interrupted()
+{
+    return interruptNoted;
 }
 
 bool inputIsTerminal()

@@ -119,6 +119,8 @@ public:
 
     DataLossAnswer askBeforeDataLoss(RegistryOperation operation, const provisioning::RegistryInUse& inUse) override
     {
+        if (terminal::interrupted())
+            return DataLossAnswer::keepData;
         if (!yes_) {
             refusal_ = gui::registryInUseRefusal(operation, inUse, copyFolder_);
             return DataLossAnswer::keepData;
@@ -128,7 +130,12 @@ public:
         return DataLossAnswer::loseData;
     }
 
-    std::optional<std::string> applicationPassword() override { return password_; }
+    std::optional<std::string> applicationPassword() override
+    {
+        if (terminal::interrupted())
+            return std::nullopt;
+        return password_;
+    }
 
     provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
     {
@@ -143,6 +150,8 @@ public:
         provisioning::RegistryCopy copy = gui::copyToFolder(
             connection, copyFolder_,
             [&](const provisioning::CopyProgress& progress) {
+                if (terminal::interrupted())
+                    throw gui::CopyStopRequested();
                 showPercent(rowsInAll == 0 ? 0
                                            : static_cast<int>(std::min<std::uint64_t>(
                                                  progress.rowsInAll * 100 / rowsInAll, 100)));
@@ -169,6 +178,8 @@ private:
     const std::optional<std::string>& password_;
     QString refusal_;
 };
+
+const QString kInterruptedMessage = QStringLiteral("Megszakítva. Az adatbázis nem változott.");
 
 const QString kAdministratorAdvice = QStringLiteral(
     "Adjon meg egy adminisztrátort (például root) a ZELMORA_ADMIN_USER és ZELMORA_ADMIN_PASSWORD "
@@ -235,8 +246,15 @@ void showCopyPath(const std::string& copyPath)
 int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
 {
     using gui::Retry;
+    const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped;
+    if (terminal::interrupted() && stoppedByInterrupt) {
+        say(Stream::error, kInterruptedMessage);
+        return kInterrupted;
+    }
     switch (outcome.ending) {
     case Ending::done:
+        if (terminal::interrupted())
+            say(Stream::error, QStringLiteral("A megszakítás előtt elkezdett műveletet a program befejezte."));
         say(Stream::output, gui::completionMessage(outcome.operation).trimmed());
         showCopyPath(outcome.copyPath);
         return kDone;
@@ -299,12 +317,17 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
             return kNoPassword;
         }
     }
+    terminal::deferInterrupts();
     provisioning::ClientConnection connection(std::move(settings));
     bool administratorTried = false;
     if (const std::optional<int> refused = logIn(connection, administratorTried))
         return *refused;
     CommandFrontEnd frontEnd(options, copyFolderOf(options), password.text());
     for (;;) {
+        if (terminal::interrupted()) {
+            say(Stream::error, kInterruptedMessage);
+            return kInterrupted;
+        }
         const provisioning::OperationOutcome outcome =
             provisioning::runRegistryOperation(connection, operation, frontEnd);
         const auto administrator = gui::administratorFromEnvironment();

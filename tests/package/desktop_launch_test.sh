@@ -13,6 +13,8 @@
 #   - typed by the account on X11: granted, the program as root; refused, pkexec's 127 and
 #     nothing starts;
 #   - typed by root: the program is the command's own process, with no pkexec between;
+#   - typed by root on a text console (no display, no session): --create and --remove run;
+#     the account's --help needs no polkit;
 #   - with dbus-x11 installed, no session bus that the program caused outlives it.
 # The system bus and polkitd are this test's own, in a private mount namespace with its own
 # X socket folder, /run/dbus, /etc/polkit-1/rules.d and a scratch folder for the account. What
@@ -277,3 +279,25 @@ wait "$launcher" 2>/dev/null || true
 [ "$(session_buses)" = "$buses_before" ] || fail "root's program left a session bus"
 echo "X11, typed by root: the program itself, no pkexec, no session bus left"
 end_session
+
+# From a text console or ssh: root types a command with no display and no session at all; the
+# installed command runs it (the registry made, its Hungarian outcome on standard output) and
+# drops it again. The account's --help needs no polkit, which is gone by now.
+password_file="$notes/password"
+printf '%s\n' 'Konzol-jelszó ő ű' >"$password_file"
+mariadb -e "DROP DATABASE IF EXISTS zelmora"  # the tests' registry; none of an office's here
+status=0
+env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 zelmora-setup --create --password-stdin \
+    <"$password_file" >"$notes/create.out" 2>"$notes/create.err" || status=$?
+[ "$status" -eq 0 ] || fail "root's --create without a display returned $status: $(cat "$notes/create.err")"
+[ "$(cat "$notes/create.out")" = "Adatbázis létrehozás befejeződött." ] || fail "--create said: $(cat "$notes/create.out")"
+[ "$(grep -c 'tábla létrehozva$' "$notes/create.err")" -eq 8 ] || fail "--create's steps: $(cat "$notes/create.err")"
+[ "$(mariadb -N -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'")" = 8 ] \
+    || fail "--create made no registry"
+env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 zelmora-setup --remove >"$notes/remove.out" 2>&1 \
+    || fail "root's --remove without a display: $(cat "$notes/remove.out")"
+[ -z "$(mariadb -N -e "SHOW DATABASES LIKE 'zelmora'")" ] || fail "--remove left the registry"
+mariadb -e "DROP USER IF EXISTS 'zelmora'@'localhost'"
+as_account zelmora-setup --help >"$notes/help.out" 2>&1 || fail "the account's --help: $(cat "$notes/help.out")"
+grep -q -- '--account-only' "$notes/help.out" || fail "the account's --help printed: $(cat "$notes/help.out")"
+echo "text console: root's --create and --remove without a display, the account's --help without polkit"

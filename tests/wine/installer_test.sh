@@ -2,6 +2,8 @@
 # installer_test.sh <installer.exe> <zip> <third-party notices list> <generated NSIS script>
 # The installer under Wine, silently (/S), in a Wine prefix and temporary folder of its own:
 #   - it installs what the zip holds, plus the uninstaller, into C:\Program Files\Zelmora Setup;
+#     both hold the console program zelmora-setup-console.exe beside zelmora-setup.exe, a
+#     console-subsystem exe with the same DLLs;
 #   - the Start menu (all users) gets the program, the README and the uninstaller under their
 #     Hungarian names, and the program's shortcut starts it; the silent install starts nothing;
 #   - "Apps & features" gets its entry, with its Hungarian name and the publisher in Unicode;
@@ -80,6 +82,15 @@ grep -q 'is already installed\|"Uninstall failed' <(grep -v '^LangString' "$nsis
 
 mkdir -p "$work/zip" && unzip -q "$zip" -d "$work/zip"
 expected=$( (files_of "$work/zip/zelmora-setup-windows-x64"; echo ./Uninstall.exe) | sort)
+# The two programs side by side: the windowed one (subsystem 2, GUI) and the console one (3, CUI),
+# so that cmd waits for the console one and passes on its exit code and output.
+subsystem() { od -An -tu2 -j $(( $(od -An -tu4 -j 60 -N4 "$1") + 92 )) -N2 "$1" | tr -d ' '; }
+for program in zelmora-setup.exe zelmora-setup-console.exe; do
+    grep -qx "./$program" <<<"$expected" || fail "the zip holds no $program: $expected"
+done
+[ "$(subsystem "$work/zip/zelmora-setup-windows-x64/zelmora-setup.exe")" = 2 ] || fail "zelmora-setup.exe is not a windowed program"
+[ "$(subsystem "$work/zip/zelmora-setup-windows-x64/zelmora-setup-console.exe")" = 3 ] \
+    || fail "zelmora-setup-console.exe is not a console program"
 mkdir -p "$drive/Programok"  # a folder of the user's, where the custom install goes
 before=$(snapshot)
 
@@ -114,7 +125,7 @@ finish_program="$default_folder/$(tr '\\' / <<<"${finish_run#\$INSTDIR\\}")"
 [ "$(realpath -m "$finish_program")" = "$(realpath "$default_folder/zelmora-setup.exe")" ] \
     || fail "the finish page would start $finish_run"
 grep -q 'MUI_FINISHPAGE_RUN_NOTCHECKED' "$nsis_script" && fail "the finish page's start box is not ticked"
-echo "installed: the zip's files and the uninstaller, three Hungarian Start-menu entries, README.txt in Hungarian, the Apps entry"
+echo "installed: the zip's files (zelmora-setup.exe and zelmora-setup-console.exe among them) and the uninstaller, three Hungarian Start-menu entries, README.txt in Hungarian, the Apps entry"
 
 licenses="$default_folder/licenses"
 for licence in Qt/LGPL-3.0-only.txt Qt/GPL-3.0-only.txt Connector-C/COPYING.LIB zelmora-setup-LICENSE.txt; do

@@ -27,9 +27,7 @@ installer=$(realpath "$1")
 
 here=$(cd "$(dirname "$0")" && pwd)
 netns=zelmora-wine-mysql
-# The server would take the caller's TMPDIR (a folder of the Windows test run) inside its chroot.
-server=(env TMPDIR=/tmp bash "$here/../../scripts/server-chroot.sh")
-server_options=(mysql --port 3306 --netns "$netns")
+port=3306
 user=zelmora-wine-mysql
 root_password='MySQL-root-97x őrző űr'
 password='Wine-jelszó 1'
@@ -38,34 +36,19 @@ work=$(mktemp -d /tmp/zelmora-wine-mysql.XXXXXX)
 chmod 0755 "$work"
 source "$here/../../scripts/lib/wait-for.sh"
 source "$here/program-under-wine.sh"
-in_netns=(ip netns exec "$netns")
+source "$here/mysql-in-netns.sh"
 failure_log="$work/home/failures.log"
 user_environment=(ZELMORA_APP_PASSWORD="$password" ZELMORA_FAILURE_LOG="Z:$failure_log")
-socket=$("${server[@]}" env "${server_options[@]}" | sed -n 's/^MYSQL_UNIX_PORT=//p')
-# The test's own statements go through an account of their own, over the socket, so that no
-# login of root's fills the server's cache behind the program's back.
-helper=zelmora_wine_helper
-sql() {
-    mariadb --socket="$socket" --user="$helper" --default-character-set=utf8mb4 --batch \
-        --skip-column-names -e "$1"
-}
 capture=
 cleanup() {
     remove_wine_user
     [ -z "$capture" ] || { kill -INT "$capture" 2>/dev/null; wait "$capture" 2>/dev/null || true; }
-    "${server[@]}" stop "${server_options[@]}" || true
-    ip netns delete "$netns" 2>/dev/null || true
+    stop_mysql_in_netns
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-ip netns delete "$netns" 2>/dev/null || true
-ip netns add "$netns"
-ip -n "$netns" link set lo up
-"${server[@]}" start "${server_options[@]}"
-"${server[@]}" client "${server_options[@]}" -- -e "
-    CREATE USER '$helper'@'localhost' IDENTIFIED WITH auth_socket AS 'root';
-    GRANT ALL PRIVILEGES ON *.* TO '$helper'@'localhost' WITH GRANT OPTION"
+start_mysql_in_netns
 make_wine_user
 [ "$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = '$user'")" = 0 ] || fail "the server has an account $user"
 
@@ -73,15 +56,8 @@ ip netns exec "$netns" tcpdump -i lo -U -w "$work/loopback.pcap" 'tcp port 3306'
 capture=$!
 wait_for 30 grep -q 'listening on lo' "$work/tcpdump.log" || fail "the capture did not start"
 
-registry() {  # the registry's tables and rows, and the account's grants
-    mariadb-dump --socket="$socket" --user="$helper" --skip-comments --skip-dump-date --compact zelmora
-    sql "SHOW GRANTS FOR 'zelmora'@'localhost'"
-}
-
 # The reference: the same sequence run by the Linux build, as root over the socket.
-MYSQL_UNIX_PORT="$socket" ZELMORA_APP_PASSWORD="$password" "$ZELMORA_REFERENCE_TOOL" create-once
-registry >"$work/linux.sql"
-sql "DROP DATABASE zelmora"
+make_reference "$password" "$work/linux.sql"
 
 # A new password (or plugin) empties the server's cache entry for the account.
 set_root_password() {

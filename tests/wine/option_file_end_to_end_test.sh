@@ -21,8 +21,7 @@ installer=$(realpath "$1")
 
 here=$(cd "$(dirname "$0")" && pwd)
 netns=zelmora-wine-optfile
-server=(env TMPDIR=/tmp bash "$here/../../scripts/server-chroot.sh")
-server_options=(mysql --port 3307 --netns "$netns")
+port=3307
 user=zelmora-wine-optfile
 root_password='MySQL-root-3307 őrző űr'
 password='Wine-jelszó 2'
@@ -31,41 +30,21 @@ work=$(mktemp -d /tmp/zelmora-wine-optfile.XXXXXX)
 chmod 0755 "$work"
 source "$here/../../scripts/lib/wait-for.sh"
 source "$here/program-under-wine.sh"
-in_netns=(ip netns exec "$netns")
+source "$here/mysql-in-netns.sh"
 failure_log="$work/home/failures.log"
 user_environment=(ZELMORA_APP_PASSWORD="$password" ZELMORA_FAILURE_LOG="Z:$failure_log")
-socket=$("${server[@]}" env "${server_options[@]}" | sed -n 's/^MYSQL_UNIX_PORT=//p')
-helper=zelmora_wine_helper
-sql() {
-    mariadb --socket="$socket" --user="$helper" --default-character-set=utf8mb4 --batch \
-        --skip-column-names -e "$1"
-}
 listener=
 cleanup() {
     remove_wine_user
     [ -z "$listener" ] || { kill "$listener" 2>/dev/null; wait "$listener" 2>/dev/null || true; }
-    "${server[@]}" stop "${server_options[@]}" || true
-    ip netns delete "$netns" 2>/dev/null || true
+    stop_mysql_in_netns
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-ip netns delete "$netns" 2>/dev/null || true
-ip netns add "$netns"
-ip -n "$netns" link set lo up
-"${server[@]}" start "${server_options[@]}"
-"${server[@]}" client "${server_options[@]}" -- -e "
-    CREATE USER '$helper'@'localhost' IDENTIFIED WITH auth_socket AS 'root';
-    GRANT ALL PRIVILEGES ON *.* TO '$helper'@'localhost' WITH GRANT OPTION"
+start_mysql_in_netns
 make_wine_user
-
-registry() {  # the registry's tables and rows, and the account's grants
-    mariadb-dump --socket="$socket" --user="$helper" --skip-comments --skip-dump-date --compact zelmora
-    sql "SHOW GRANTS FOR 'zelmora'@'localhost'"
-}
-MYSQL_UNIX_PORT="$socket" ZELMORA_APP_PASSWORD="$password" "$ZELMORA_REFERENCE_TOOL" create-once
-registry >"$work/linux.sql"
-sql "DROP DATABASE zelmora"
+make_reference "$password" "$work/linux.sql"
 sql "ALTER USER 'root'@'localhost' IDENTIFIED WITH caching_sha2_password BY '$root_password'"
 install_program "$installer"
 

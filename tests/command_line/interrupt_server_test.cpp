@@ -1,0 +1,226 @@
+// An interrupt that reaches a command at a known step: SIGTERM (a deployment tool's time-out) or
+// SIGINT (Ctrl+C) while the program is held in a write to its standard error, whose pipe the test
+// filled beforehand. Before the change nothing changes and no copy is left; in the middle of the
+// create sequence the sequence runs to its end.
+#include "local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPassword = "Megszakítás-jelszó ő";
+
+// The program's environment: the test's, without a display, with the application password.
+std::vector<std::string> programEnvironment()
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string text = *variable;
+        const std::string name = text.substr(0, text.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM"
+            && name != "ZELMORA_APP_PASSWORD")
+            variables.push_back(text);
+    }
+    variables.push_back("ZELMORA_APP_PASSWORD=" + kPassword);
+    return variables;
+}
+
+// The program run with a standard error that is full from the start: its first line there
+// holds it in write() until the test drains the pipe.
+class HeldCommand {
+public:
+    HeldCommand(const std::vector<std::string>& arguments, const fs::path& outputFile)
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        errorRead_ = ends[0];
+        fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(512, '.');
+        for (;;) {
+            const ssize_t written = write(ends[1], filler.data(), filler.size());
+            if (written < 0 && errno == EAGAIN)
+                break;
+            if (written < 0)
+                throw std::runtime_error("filling the pipe");
+            filled_ += static_cast<std::size_t>(written);
+        }
+        fcntl(ends[1], F_SETFL, 0);  // the program's writes block
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        const char* program = std::getenv("ZELMORA_PROGRAM");
+        std::vector<std::string> words{program != nullptr ? program : "zelmora-setup"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = programEnvironment();
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + words[0]);
+    }
+    ~HeldCommand()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(errorRead_);
+    }
+    HeldCommand(const HeldCommand&) = delete;
+    HeldCommand& operator=(const HeldCommand&) = delete;
+
+    // Waits until the program is held in write() on its standard error (the pipe is full).
+    // False when it ended instead, or is not held there within a minute.
+    bool waitUntilHeld()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+                return false;  // it has ended; finish() collects it
+            // "running", or the system call it waits in: write(2, ...) is "1 0x2 ..." on x86-64.
+            std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+            std::string number, firstArgument;
+            if (syscall >> number >> firstArgument && number == "1" && firstArgument == "0x2")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void signal(int number) { kill(pid_, number); }
+
+    // Drains standard error to its end, waits for the program, and returns its exit status;
+    // errorText is what it wrote there.
+    int finish(std::string& errorText)
+    {
+        std::string all;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(errorRead_, buffer, sizeof buffer)) > 0)
+            all.append(buffer, static_cast<std::size_t>(n));
+        errorText = all.substr(std::min(filled_, all.size()));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int errorRead_ = -1;
+    std::size_t filled_ = 0;
+};
+
+std::string contentsOf(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class InterruptedCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        local_server::forgetRegistry();
+        folder_ = fs::path(mkdtempOrThrow());
+    }
+    void TearDown() override
+    {
+        local_server::forgetRegistry();
+        fs::remove_all(folder_);
+    }
+
+    static std::string mkdtempOrThrow()
+    {
+        std::string pattern = (fs::temp_directory_path() / "zelmora-interrupt.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp");
+        return pattern;
+    }
+
+    // Runs the program to its end, for the set-up; its exit status.
+    int run(const std::vector<std::string>& arguments)
+    {
+        HeldCommand command(arguments, folder_ / "setup-output.txt");
+        std::string errorText;
+        // Its first line is held until finish() drains the pipe.
+        return command.finish(errorText);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(InterruptedCommand, BeforeTheChangeStopsTheCopyAndChangesNothing)
+{
+    ASSERT_EQ(run({"--create"}), 0);
+    local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Az iroda bérlője')");
+    const auto before = local_server::registryState();
+
+    HeldCommand command({"--remove", "--yes", "--copy-folder", (folder_ / "copies").string()},
+                        folder_ / "output.txt");
+    ASSERT_TRUE(command.waitUntilHeld());  // at its first line: the in-use note, before the copy
+    command.signal(SIGTERM);
+    std::string errorText;
+    EXPECT_EQ(command.finish(errorText), 130) << errorText;
+    EXPECT_NE(errorText.find("Megszakítva. Az adatbázis nem változott."), std::string::npos) << errorText;
+    EXPECT_EQ(local_server::registryState(), before);
+    EXPECT_TRUE(!fs::exists(folder_ / "copies") || fs::is_empty(folder_ / "copies"));
+    EXPECT_EQ(contentsOf(folder_ / "output.txt"), "");
+}
+
+TEST_F(InterruptedCommand, DuringTheCreateSequenceRunsItToItsEnd)
+{
+    HeldCommand command({"--create"}, folder_ / "output.txt");
+    ASSERT_TRUE(command.waitUntilHeld());  // at "1.Bérlö tábla létrehozva": one table of eight made
+    command.signal(SIGINT);
+    std::string errorText;
+    EXPECT_EQ(command.finish(errorText), 0) << errorText;
+    EXPECT_NE(errorText.find("8.Helyrajziszám tábla létrehozva"), std::string::npos) << errorText;
+    EXPECT_NE(errorText.find("A megszakítás előtt elkezdett műveletet a program befejezte."),
+              std::string::npos) << errorText;
+    EXPECT_EQ(contentsOf(folder_ / "output.txt"), "Adatbázis létrehozás befejeződött.\n");
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'"), "8");
+    EXPECT_EQ(local_server::scalar("SELECT (SELECT COUNT(*) FROM zelmora.berlo) + (SELECT COUNT(*) FROM zelmora.hanyad)"
+                                   " + (SELECT COUNT(*) FROM zelmora.kifiz) + (SELECT COUNT(*) FROM zelmora.tulaj)"
+                                   " + (SELECT COUNT(*) FROM zelmora.hrsz)"),
+              "5");
+}
+
+} // namespace
