@@ -846,8 +846,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refusal, testing::Values(
                 withCopyFolder({"--create", "--password-stdin"}), kInput, 7,
                 {"1 kapcsolattal", "ez a számítógép: 1 kapcsolat", kRunAgain}},
     RefusalCase{"ApplicationOpen_RemoveWithYes", Registry::inUse, Holder::applicationOpen,
-                withCopyFolder({"--remove", "--yes"}), std::nullopt, 7, {"1 kapcsolattal", kRunAgain}}),
+                withCopyFolder({"--remove", "--yes"}), std::nullopt, 7, {"1 kapcsolattal", kRunAgain}},
+    // The copy cannot be written (10): a folder that cannot be made, under a device.
+    RefusalCase{"CopyFolderUnmakable_RemoveWithYes", Registry::inUse, Holder::none,
+                {"--remove", "--yes", "--copy-folder", "/dev/null/mentések"}, std::nullopt, 10,
+                {"Nem sikerült másolatot készíteni", "/dev/null/mentések", kRunAgain}}),
     caseName<RefusalCase>);
+
+// No server where the machine's clients look for it (3): nothing reached, nothing changed on the
+// server the test reads.
+TEST_F(CommandLine, WithoutAServerEndsWithItsOwnExitCode)
+{
+    prepare(Registry::sample);
+    const ServerPicture before = serverPicture();
+    const ProgramRun result = run(withCopyFolder({"--create", "--password-stdin"}), kPassword + "\n",
+                                  {{"MYSQL_UNIX_PORT", (folder_ / "nincs-szerver.sock").string()}});
+    EXPECT_EQ(result.exitCode, 3) << result;
+    EXPECT_NE(result.err.find("A MySQL vagy MariaDB szerverhez nem sikerült kapcsolódni"), std::string::npos) << result;
+    EXPECT_EQ(result.out, "") << result;
+    expectNothingChanged(before, serverPicture());
+}
 
 // ---------------------------------------------------------------------------------------------
 // The administrator: from the option files (the test's own, through MYSQL_HOME and HOME) or from
