@@ -28,6 +28,8 @@
 # account, a plugin installed for the test and the work folder are removed again, also when the
 # test fails, and every process started here is ended.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
+source "$(dirname "$0")/program-under-wine.sh"
 installer=$(realpath "$1")
 user=$2
 login=${3:?environment or dialog}
@@ -43,8 +45,6 @@ administrator=zelmora_wine_admin
 
 work=$(mktemp -d /tmp/zelmora-wine.XXXXXX)
 chmod 0755 "$work"
-source "$(dirname "$0")/../../scripts/lib/wait-for.sh"
-source "$(dirname "$0")/program-under-wine.sh"
 # The registry application, idle in its database: a session of the account zelmora that sleeps.
 application_sessions() {
     sql "SELECT ID FROM information_schema.PROCESSLIST WHERE USER = 'zelmora' AND DB = 'zelmora'"

@@ -9,6 +9,9 @@
 # Every function that waits fails the test with its own message when the state does not come.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that stops the test under set -e without a word of its own still names itself.
+set -E
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 
 created_user=no
 make_wine_user() {
