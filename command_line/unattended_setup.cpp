@@ -186,13 +186,18 @@ const QString kAdministratorAdvice = QStringLiteral(
     "környezeti változókban, vagy a MySQL ügyfelek beállítófájljában ([client] user és "
     "password), majd futtassa újra a parancsot.\nAz adatbázis nem változott.");
 
+// The server refused the login: its words, and how to give an administrator.
+QString loginRefusedMessage(const Failure& failure)
+{
+    return QStringLiteral("A szerver elutasította a bejelentkezést:\n%1\n%2").arg(textOf(failure), kAdministratorAdvice);
+}
+
 // Logs in as the administrator of the environment; the failure when it does not work.
 std::optional<Failure> logInAsEnvironmentAdministrator(provisioning::ClientConnection& connection,
                                                        const gui::AdministratorFromEnvironment& administrator)
 {
     say(Stream::error, QStringLiteral("Bejelentkezés adminisztrátorként: %1").arg(administrator.name));
-    std::string password = administrator.password.toStdString();
-    return gui::loginFailure([&] { connection.logInAs(administrator.name.toStdString(), std::move(password)); });
+    return gui::logInAs(connection, administrator.name, administrator.password.toStdString());
 }
 
 // Logs in as the windows do at start, without asking: the built-in login (with the option
@@ -231,8 +236,7 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
             return kNoServer;
         }
     }
-    say(Stream::error, QStringLiteral("A szerver elutasította a bejelentkezést:\n%1\n%2")
-                           .arg(textOf(*failure), kAdministratorAdvice));
+    say(Stream::error, loginRefusedMessage(*failure));
     return kRefused;
 }
 
@@ -337,8 +341,7 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
         // environment's administrator, from the start.
         administratorTried = true;
         if (const std::optional<Failure> failure = logInAsEnvironmentAdministrator(connection, *administrator)) {
-            say(Stream::error, QStringLiteral("A szerver elutasította a bejelentkezést:\n%1\n%2")
-                                   .arg(textOf(*failure), kAdministratorAdvice));
+            say(Stream::error, loginRefusedMessage(*failure));
             return provisioning::isLoginRefused(*failure) ? kRefused : kNoServer;
         }
     }

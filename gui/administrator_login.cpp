@@ -11,12 +11,6 @@ namespace {
 
 using provisioning::Failure;
 
-std::optional<Failure> logInAs(provisioning::ClientConnection& connection, const QString& name,
-                               std::string password)
-{
-    return loginFailure([&] { connection.logInAs(name.toStdString(), std::move(password)); });
-}
-
 // Asks in the dialog, with the failure's text, until the server accepts a login (none), the user
 // cancels (the failure shown last) or logging in fails another way (that failure).
 std::optional<Failure> askForAdministrator(provisioning::ClientConnection& connection, QString name,
@@ -42,6 +36,12 @@ std::optional<AdministratorFromEnvironment> administratorFromEnvironment()
     if (user.isEmpty() && password.isEmpty())
         return std::nullopt;
     return AdministratorFromEnvironment{user.isEmpty() ? QStringLiteral("root") : user, password};
+}
+
+std::optional<Failure> logInAs(provisioning::ClientConnection& connection, const QString& name,
+                               std::string password)
+{
+    return loginFailure([&] { connection.logInAs(name.toStdString(), std::move(password)); });
 }
 
 std::optional<Failure> loginFailure(const std::function<void()>& step)
