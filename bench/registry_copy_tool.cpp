@@ -1,10 +1,10 @@
 // Writes the registry's copy to a new file in the folder given, the way the program does
-// (gui::writeCopyFile), through the built-in login, and prints the file, the rows, the seconds
+// (user_side::writeCopyFile), through the built-in login, and prints the file, the rows, the seconds
 // taken, and the process's resident memory before the copy and at its peak (kB), for
 // bench/copy-vs-dump.sh.
-#include "gui/registry_copy_file.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/registry_copy.h"
+#include "user_side/registry_copy_file.h"
 
 #include <QDateTime>
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         const long before = statusKilobytes("VmRSS");
         std::uint64_t rows = 0;
         const auto started = std::chrono::steady_clock::now();
-        const QString file = gui::writeCopyFile(connection, QString::fromLocal8Bit(argv[1]),
+        const QString file = user_side::writeCopyFile(connection, QString::fromLocal8Bit(argv[1]),
                                                 QDateTime::currentDateTime(),
                                                 [&](const provisioning::CopyProgress& progress) { rows = progress.rowsInAll; });
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;

@@ -2,20 +2,19 @@
 
 #include "command_line/exit_codes.h"
 #include "command_line/terminal.h"
-#include "gui/administrator_login.h"
-#include "gui/completion_message.h"
-#include "gui/copy_folder.h"
-#include "gui/copy_messages.h"
-#include "gui/failure_log.h"
-#include "gui/password_dialog.h"
-#include "gui/registry_busy_messages.h"
-#include "gui/registry_copy_file.h"
-#include "gui/registry_in_use_question.h"
 #include "provisioning/account_grant.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/registry_copy.h"
 #include "provisioning/registry_operation.h"
 #include "provisioning/secret.h"
+#include "user_side/completion_message.h"
+#include "user_side/copy_folder.h"
+#include "user_side/copy_messages.h"
+#include "user_side/environment_login.h"
+#include "user_side/failure_log.h"
+#include "user_side/registry_busy_messages.h"
+#include "user_side/registry_copy_file.h"
+#include "user_side/registry_in_use_question.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,7 +91,7 @@ void readPassword(const Options& options, std::optional<std::string>& password)
         if (!password)
             throw PasswordProblem("A szabványos bemeneten nem jött jelszó.");
     } else {
-        password = gui::applicationPasswordFromEnvironment();
+        password = user_side::applicationPasswordFromEnvironment();
         if (!password)
             throw PasswordProblem("Nincs jelszó a zelmora fiókhoz: adja meg a ZELMORA_APP_PASSWORD "
                                   "környezeti változóban, vagy a --password-stdin kapcsolóval a "
@@ -111,8 +110,8 @@ class CommandFrontEnd final : public provisioning::OperationFrontEnd {
 public:
     CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password)
         : yes_(options.yes), copyFolder_(std::move(copyFolder)),
-          folderOwner_(options.copyFolder.isEmpty() ? gui::copy_folder::Owner::program
-                                                    : gui::copy_folder::Owner::user),
+          folderOwner_(options.copyFolder.isEmpty() ? user_side::copy_folder::Owner::program
+                                                    : user_side::copy_folder::Owner::user),
           password_(password)
     {
     }
@@ -122,7 +121,7 @@ public:
         if (terminal::interrupted())
             return DataLossAnswer::keepData;
         if (!yes_) {
-            refusal_ = gui::registryInUseRefusal(operation, inUse, copyFolder_);
+            refusal_ = user_side::registryInUseRefusal(operation, inUse, copyFolder_);
             return DataLossAnswer::keepData;
         }
         say(Stream::error, QStringLiteral("A zelmora adatbázis használatban van; a --yes szerint a program "
@@ -147,11 +146,11 @@ public:
                 say(Stream::error, QStringLiteral("Másolat: %1%").arg(percent));
             shown = percent;
         };
-        provisioning::RegistryCopy copy = gui::copyToFolder(
+        provisioning::RegistryCopy copy = user_side::copyToFolder(
             connection, copyFolder_,
             [&](const provisioning::CopyProgress& progress) {
                 if (terminal::interrupted())
-                    throw gui::CopyStopRequested();
+                    throw user_side::CopyStopRequested();
                 showPercent(rowsInAll == 0 ? 0
                                            : static_cast<int>(std::min<std::uint64_t>(
                                                  progress.rowsInAll * 100 / rowsInAll, 100)));
@@ -174,7 +173,7 @@ public:
 private:
     bool yes_;
     QString copyFolder_;
-    gui::copy_folder::Owner folderOwner_;
+    user_side::copy_folder::Owner folderOwner_;
     const std::optional<std::string>& password_;
     QString refusal_;
 };
@@ -194,10 +193,10 @@ QString loginRefusedMessage(const Failure& failure)
 
 // Logs in as the administrator of the environment; the failure when it does not work.
 std::optional<Failure> logInAsEnvironmentAdministrator(provisioning::ClientConnection& connection,
-                                                       const gui::AdministratorFromEnvironment& administrator)
+                                                       const user_side::AdministratorFromEnvironment& administrator)
 {
     say(Stream::error, QStringLiteral("Bejelentkezés adminisztrátorként: %1").arg(administrator.name));
-    return gui::logInAs(connection, administrator.name, administrator.password.toStdString());
+    return user_side::logInAs(connection, administrator.name, administrator.password.toStdString());
 }
 
 // Logs in as the windows do at start, without asking: the built-in login (with the option
@@ -205,7 +204,7 @@ std::optional<Failure> logInAsEnvironmentAdministrator(provisioning::ClientConne
 std::optional<int> logIn(provisioning::ClientConnection& connection, bool& administratorTried)
 {
     bool otherMachine = false;
-    std::optional<Failure> failure = gui::loginFailure([&] {
+    std::optional<Failure> failure = user_side::loginFailure([&] {
         try {
             connection.open();
         } catch (const provisioning::OtherMachineInOptionFiles&) {
@@ -226,7 +225,7 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
                                .arg(textOf(*failure)));
         return kNoServer;
     }
-    if (const auto administrator = gui::administratorFromEnvironment()) {
+    if (const auto administrator = user_side::administratorFromEnvironment()) {
         administratorTried = true;
         failure = logInAsEnvironmentAdministrator(connection, *administrator);
         if (!failure)
@@ -243,13 +242,13 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
 void showCopyPath(const std::string& copyPath)
 {
     if (!copyPath.empty())
-        say(Stream::output, gui::copyNote(QString::fromStdString(copyPath)));
+        say(Stream::output, user_side::copyNote(QString::fromStdString(copyPath)));
 }
 
 // Says how the operation ended and returns its exit code.
 int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
 {
-    using gui::Retry;
+    using user_side::Retry;
     const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped;
     if (terminal::interrupted() && stoppedByInterrupt) {
         say(Stream::error, kInterruptedMessage);
@@ -259,26 +258,26 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     case Ending::done:
         if (terminal::interrupted())
             say(Stream::error, QStringLiteral("A megszakítás előtt elkezdett műveletet a program befejezte."));
-        say(Stream::output, gui::completionMessage(outcome.operation).trimmed());
+        say(Stream::output, user_side::completionMessage(outcome.operation).trimmed());
         showCopyPath(outcome.copyPath);
         return kDone;
     case Ending::otherSetupRunning:
-        say(Stream::error, gui::otherSetupRunningMessage(Retry::command));
+        say(Stream::error, user_side::otherSetupRunningMessage(Retry::command));
         return kOtherSetupRunning;
     case Ending::registryUsedElsewhere:
-        say(Stream::error, gui::registryUsedElsewhereMessage(outcome.sessions, Retry::command));
+        say(Stream::error, user_side::registryUsedElsewhereMessage(outcome.sessions, Retry::command));
         return kUsedElsewhere;
     case Ending::registryTablesHeld:
-        say(Stream::error, gui::registryTablesHeldMessage(Retry::command));
+        say(Stream::error, user_side::registryTablesHeldMessage(Retry::command));
         return kTablesHeld;
     case Ending::declined:
         say(Stream::error, frontEnd.refusal());
         return kRegistryInUse;
     case Ending::copyStopped:
-        say(Stream::error, gui::copyStoppedMessage());
+        say(Stream::error, user_side::copyStoppedMessage());
         return kCopyNotMade;
     case Ending::copyFailed:
-        say(Stream::error, gui::copyFailedMessage(frontEnd.copyFolder(),
+        say(Stream::error, user_side::copyFailedMessage(frontEnd.copyFolder(),
                                                   QString::fromStdString(outcome.copyFailure), Retry::command));
         return kCopyNotMade;
     case Ending::failed:
@@ -287,14 +286,14 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     try {
         std::rethrow_exception(outcome.failure);
     } catch (const std::exception& failure) {
-        gui::logFailureDetail(failure);
+        user_side::logFailureDetail(failure);
         if (outcome.refusedBeforeAnyChange) {
             say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
                                               "a művelethez:\n%1\n%2")
                                    .arg(textOf(failure), kAdministratorAdvice));
             return kRefused;
         }
-        say(Stream::error, gui::failureMessage(failure, Retry::command));
+        say(Stream::error, user_side::failureMessage(failure, Retry::command));
     }
     showCopyPath(outcome.copyPath);
     return kFailed;
@@ -303,7 +302,7 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
 QString copyFolderOf(const Options& options)
 {
     if (options.copyFolder.isEmpty())
-        return gui::copy_folder::standard();
+        return user_side::copy_folder::standard();
     return QDir::cleanPath(QFileInfo(options.copyFolder).absoluteFilePath());
 }
 
@@ -334,7 +333,7 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
         }
         const provisioning::OperationOutcome outcome =
             provisioning::runRegistryOperation(connection, operation, frontEnd);
-        const auto administrator = gui::administratorFromEnvironment();
+        const auto administrator = user_side::administratorFromEnvironment();
         if (!outcome.refusedBeforeAnyChange || administratorTried || !administrator)
             return reportOutcome(outcome, frontEnd);
         // Refused for the account's rights before anything changed: once more as the

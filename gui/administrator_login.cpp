@@ -1,8 +1,8 @@
 #include "gui/administrator_login.h"
 
 #include "gui/admin_login_dialog.h"
-#include "gui/failure_log.h"
 #include "provisioning/client_connection.h"
+#include "user_side/environment_login.h"
 
 #include <exception>
 
@@ -22,48 +22,20 @@ std::optional<Failure> askForAdministrator(provisioning::ClientConnection& conne
         if (dialog.exec() != QDialog::Accepted)
             return failure;
         name = dialog.userName();
-        failure = logInAs(connection, name, dialog.takePassword());
+        failure = user_side::logInAs(connection, name, dialog.takePassword());
     } while (failure && provisioning::isLoginRefused(*failure));
     return failure;
 }
 
 } // namespace
 
-std::optional<AdministratorFromEnvironment> administratorFromEnvironment()
-{
-    const QString user = qEnvironmentVariable("ZELMORA_ADMIN_USER");
-    const QString password = qEnvironmentVariable("ZELMORA_ADMIN_PASSWORD");
-    if (user.isEmpty() && password.isEmpty())
-        return std::nullopt;
-    return AdministratorFromEnvironment{user.isEmpty() ? QStringLiteral("root") : user, password};
-}
-
-std::optional<Failure> logInAs(provisioning::ClientConnection& connection, const QString& name,
-                               std::string password)
-{
-    return loginFailure([&] { connection.logInAs(name.toStdString(), std::move(password)); });
-}
-
-std::optional<Failure> loginFailure(const std::function<void()>& step)
-{
-    try {
-        step();
-        return std::nullopt;
-    } catch (const Failure& failure) {
-        logFailureDetail(failure);
-        return failure;
-    } catch (const std::exception& failure) {
-        return Failure(failure.what());
-    }
-}
-
 std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& connection,
                                             const Failure& refusal)
 {
-    const std::optional<AdministratorFromEnvironment> administrator = administratorFromEnvironment();
+    const auto administrator = user_side::administratorFromEnvironment();
     std::optional<Failure> failure = refusal;
     if (administrator)
-        failure = logInAs(connection, administrator->name, administrator->password.toStdString());
+        failure = user_side::logInAs(connection, administrator->name, administrator->password.toStdString());
     if (!failure || !provisioning::isLoginRefused(*failure))
         return failure;
     return askForAdministrator(connection, administrator ? administrator->name : QStringLiteral("root"),

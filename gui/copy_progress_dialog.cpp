@@ -1,9 +1,9 @@
 #include "gui/copy_progress_dialog.h"
 
 #include "gui/program_title.h"
-#include "gui/registry_copy_file.h"
 #include "provisioning/registry_copy.h"
 #include "provisioning/registry_schema.h"
+#include "user_side/registry_copy_file.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -80,9 +80,9 @@ provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection
     std::exception_ptr refusal;
     std::thread copying([&] {
         try {
-            copy = copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
+            copy = user_side::copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
                 if (dialog.stopRequested())
-                    throw CopyStopRequested();
+                    throw user_side::CopyStopRequested();
                 QMetaObject::invokeMethod(&dialog, [&dialog, progress] {
                     dialog.showProgress(QString::fromStdString(progress.table), progress.tableRows,
                                         progress.rowsInAll);

@@ -1,17 +1,17 @@
 #include "gui/main_window.h"
 
-#include "gui/completion_message.h"
-#include "gui/copy_folder.h"
-#include "gui/copy_messages.h"
 #include "gui/copy_progress_dialog.h"
-#include "gui/failure_log.h"
 #include "gui/fonts.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
-#include "gui/registry_busy_messages.h"
-#include "gui/registry_in_use_question.h"
 #include "provisioning/secret.h"
+#include "user_side/completion_message.h"
+#include "user_side/copy_folder.h"
+#include "user_side/copy_messages.h"
+#include "user_side/failure_log.h"
+#include "user_side/registry_busy_messages.h"
+#include "user_side/registry_in_use_question.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +45,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
 
 MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin logInAgain,
                        QWidget* parent)
-    : QWidget(parent), copyFolder(copy_folder::standard()), connection_(connection),
+    : QWidget(parent), copyFolder(user_side::copy_folder::standard()), connection_(connection),
       logInAgain_(std::move(logInAgain))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -95,8 +95,8 @@ void MainWindow::showFailure(const std::exception_ptr& failure, const QString& c
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& shown) {
-        logFailureDetail(shown);
-        message_boxes::showError(failureMessage(shown), copyNote(copyPath));
+        user_side::logFailureDetail(shown);
+        message_boxes::showError(user_side::failureMessage(shown), user_side::copyNote(copyPath));
     }
 }
 
@@ -118,7 +118,7 @@ void MainWindow::runOperation(provisioning::RegistryOperation operation)
             std::rethrow_exception(outcome.failure);
         } catch (const provisioning::Failure& refusal) {
             if (const std::optional<provisioning::Failure> failure = logInAgain_(refusal)) {
-                message_boxes::showError(failureMessage(*failure));  // its detail is logged already
+                message_boxes::showError(user_side::failureMessage(*failure));  // its detail is logged already
                 return;
             }
         }
@@ -131,24 +131,24 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
     const QString copyPath = QString::fromStdString(outcome.copyPath);
     switch (outcome.ending) {
     case Ending::done:
-        message_boxes::showPlain(completionMessage(outcome.operation), copyNote(copyPath));
+        message_boxes::showPlain(user_side::completionMessage(outcome.operation), user_side::copyNote(copyPath));
         break;
     case Ending::otherSetupRunning:
-        message_boxes::showWarning(otherSetupRunningMessage());
+        message_boxes::showWarning(user_side::otherSetupRunningMessage());
         break;
     case Ending::registryUsedElsewhere:
-        message_boxes::showWarning(registryUsedElsewhereMessage(outcome.sessions));
+        message_boxes::showWarning(user_side::registryUsedElsewhereMessage(outcome.sessions));
         break;
     case Ending::registryTablesHeld:
-        message_boxes::showWarning(registryTablesHeldMessage());
+        message_boxes::showWarning(user_side::registryTablesHeldMessage());
         break;
     case Ending::declined:
         break;
     case Ending::copyStopped:
-        message_boxes::showWarning(copyStoppedMessage());
+        message_boxes::showWarning(user_side::copyStoppedMessage());
         break;
     case Ending::copyFailed:
-        message_boxes::showError(copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
+        message_boxes::showError(user_side::copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
         break;
     case Ending::failed:
         showFailure(outcome.failure, copyPath);
@@ -159,7 +159,7 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 provisioning::DataLossAnswer MainWindow::askBeforeDataLoss(provisioning::RegistryOperation operation,
                                                            const provisioning::RegistryInUse& inUse)
 {
-    return message_boxes::askBeforeDataLoss(registryInUseQuestion(operation, inUse, copyFolder),
+    return message_boxes::askBeforeDataLoss(user_side::registryInUseQuestion(operation, inUse, copyFolder),
                                             operation == provisioning::RegistryOperation::create);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/password_dialog.h"
 
 #include "gui/program_title.h"
+#include "user_side/environment_login.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -63,19 +64,9 @@ void PasswordDialog::accept()
     QDialog::accept();
 }
 
-std::optional<std::string> applicationPasswordFromEnvironment()
-{
-    // Read as text the platform's way (UTF-16 on Windows, where getenv would give the ANSI
-    // code page's bytes) and sent as UTF-8 like a typed password.
-    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_APP_PASSWORD");
-    if (fromEnvironment.isEmpty())
-        return std::nullopt;
-    return fromEnvironment.toStdString();
-}
-
 std::optional<std::string> applicationPassword(QWidget* parent)
 {
-    if (std::optional<std::string> fromEnvironment = applicationPasswordFromEnvironment())
+    if (std::optional<std::string> fromEnvironment = user_side::applicationPasswordFromEnvironment())
         return fromEnvironment;
     PasswordDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)

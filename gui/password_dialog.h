@@ -29,9 +29,6 @@ private:
     QLabel* problem_ = nullptr;
 };
 
-// ZELMORA_APP_PASSWORD as UTF-8, when it is set and not empty.
-std::optional<std::string> applicationPasswordFromEnvironment();
-
 // The application account's password for one create sequence: ZELMORA_APP_PASSWORD when it is
 // set and not empty, otherwise asked for with the dialog. Empty when the user cancels.
 std::optional<std::string> applicationPassword(QWidget* parent);

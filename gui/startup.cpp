@@ -6,6 +6,7 @@
 #include "gui/splash_window.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
+#include "user_side/environment_login.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -32,7 +33,7 @@ using provisioning::Failure;
 bool openConnectionAtStart(provisioning::ClientConnection& connection)
 {
     bool otherMachine = false;
-    std::optional<Failure> failure = loginFailure([&] {
+    std::optional<Failure> failure = user_side::loginFailure([&] {
         try {
             connection.open();
         } catch (const provisioning::OtherMachineInOptionFiles&) {

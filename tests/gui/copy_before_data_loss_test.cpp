@@ -3,16 +3,16 @@
 // completion box says where the copy is, which restores the data. When the copy cannot be
 // written (a full disk, a read-only folder, a folder that cannot be made), nothing is deleted,
 // no file is left, and a box says what failed and where.
-#include "local_server.h"
-#include "modal_answers.h"
-#include "gui/copy_folder.h"
-#include "gui/copy_messages.h"
 #include "gui/copy_progress_dialog.h"
 #include "gui/main_window.h"
-#include "gui/registry_copy_file.h"
+#include "local_server.h"
+#include "modal_answers.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/registry_copy.h"
+#include "user_side/copy_folder.h"
+#include "user_side/copy_messages.h"
+#include "user_side/registry_copy_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,7 +272,7 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^zelmora-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.sql$")).match(files.first()).hasMatch(),
                  qPrintable(files.first()));
         const QString path = QDir(folder).filePath(files.first());
-        QCOMPARE(done.note, gui::copyNote(path));
+        QCOMPARE(done.note, user_side::copyNote(path));
         QVERIFY(done.note.contains(QDir::toNativeSeparators(path)));
         QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 
@@ -301,7 +301,7 @@ private slots:
         });
         QVERIFY(stopping);
         QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
-        QCOMPARE(stopped.text, gui::copyStoppedMessage());
+        QCOMPARE(stopped.text, user_side::copyStoppedMessage());
         QCOMPARE(filesIn(folder), QStringList());
         QCOMPARE(registryState(), before);
     }
@@ -347,7 +347,7 @@ private slots:
         const QDateTime at = QDateTime::currentDateTime();
         const auto copy = [&] {
             try {
-                return gui::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
+                return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
             } catch (const std::exception& failure) {
                 QTest::qFail(failure.what(), __FILE__, __LINE__);
                 return QString();
@@ -392,14 +392,14 @@ private slots:
             qputenv("HOME", previousHome);
         });
         QCOMPARE(::geteuid(), user);
-        const QString folder = gui::copy_folder::standard();
+        const QString folder = user_side::copy_folder::standard();
         QCOMPARE(folder, userHome + QStringLiteral("/Documents/Zelmora mentések"));
-        QVERIFY(gui::copy_folder::prepare(folder));
+        QVERIFY(user_side::copy_folder::prepare(folder));
         QCOMPARE(modeOf(userHome + QStringLiteral("/Documents")), QStringLiteral("755"));
         QCOMPARE(modeOf(folder), QStringLiteral("700"));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                   | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(gui::copy_folder::prepare(folder));
+        QVERIFY(user_side::copy_folder::prepare(folder));
         QCOMPARE(modeOf(folder), QStringLiteral("700"));
     }
 
@@ -410,7 +410,7 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("the folder under /var/backups is root's");
-        const QString folder = gui::copy_folder::standard();
+        const QString folder = user_side::copy_folder::standard();
         QCOMPARE(folder, QStringLiteral("/var/backups/zelmora-setup"));
         const int machines = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
         QVERIFY(machines >= 0);
@@ -423,15 +423,15 @@ private slots:
         QVERIFY(::mount("tmpfs", "/var/backups", "tmpfs", 0, "size=1m,mode=0755") == 0);
         QCOMPARE(filesIn(QStringLiteral("/var/backups")), QStringList());
 
-        QVERIFY(gui::copy_folder::prepare(folder));
+        QVERIFY(user_side::copy_folder::prepare(folder));
         QCOMPARE(modeOf(folder), QStringLiteral("700"));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                   | QFile::ReadOther | QFile::ExeOther));
-        QVERIFY(gui::copy_folder::prepare(folder));
+        QVERIFY(user_side::copy_folder::prepare(folder));
         QCOMPARE(modeOf(folder), QStringLiteral("700"));
         const QString link = folder + QStringLiteral("-link");
         QVERIFY(QFile::link(folder, link));
-        QVERIFY(!gui::copy_folder::prepare(link));
+        QVERIFY(!user_side::copy_folder::prepare(link));
     }
 
     void aCopyThatCannotBeWrittenDeletesNothing_data()

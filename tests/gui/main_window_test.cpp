@@ -1,19 +1,19 @@
 // The main window on a running server: its layout, the create and remove buttons with their
 // progress labels and boxes, the question before a registry in use loses data, a server error
 // mid-way, the password dialog, and a server that stops and starts while the window is up.
-#include "local_server.h"
-#include "main_window_layout.h"
-#include "modal_answers.h"
-#include "secret_traces.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_schema.h"
 #include "gui/main_window.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 #include "gui/program_title.h"
-#include "gui/registry_busy_messages.h"
+#include "local_server.h"
+#include "main_window_layout.h"
+#include "modal_answers.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_schema.h"
+#include "secret_traces.h"
+#include "user_side/registry_busy_messages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -572,7 +572,7 @@ private slots:
             QTest::mouseClick(removal ? form->removeButton : form->createButton, Qt::LeftButton);
             QCOMPARE(answers.pending(), 0u);
             QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
-            QCOMPARE(warning, gui::registryTablesHeldMessage());
+            QCOMPARE(warning, user_side::registryTablesHeldMessage());
             QCOMPARE(recorder->changing(), QStringList());
             QVERIFY(registryContents() == before);
             QCOMPARE(progressTexts(*form), kCreateTexts);

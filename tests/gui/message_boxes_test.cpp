@@ -1,13 +1,13 @@
 // The message boxes with their icons, captions, buttons and keys; the title rule, the full-stop
 // rule, and the question asked before a registry in use loses data.
-#include "modal_answers.h"
 #include "gui/message_boxes.h"
 #include "gui/program_title.h"
-#include "gui/registry_busy_messages.h"
-#include "gui/registry_in_use_question.h"
 #include "gui/startup.h"
+#include "modal_answers.h"
 #include "provisioning/registry_sessions.h"
 #include "provisioning/registry_use.h"
+#include "user_side/registry_busy_messages.h"
+#include "user_side/registry_in_use_question.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace gui;
+using namespace user_side;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/registry_busy_messages.h"
+#include "user_side/registry_busy_messages.h"
 
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace gui {
+namespace user_side {
 namespace {
 
 QString computer(const std::string& host)
@@ -82,4 +82,4 @@ QString failureMessage(const std::exception& failure, Retry retry)
     return text;
 }
 
-} // namespace gui
+} // namespace user_side

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace gui {
+namespace user_side {
 
 // What the plain box says when an operation has run to its end.
 QString completionMessage(provisioning::RegistryOperation operation);
 
-} // namespace gui
+} // namespace user_side

@@ -1,4 +1,4 @@
-#include "gui/copy_folder.h"
+#include "user_side/copy_folder.h"
 
 #include <QDir>
 #include <QFileDevice>
@@ -6,7 +6,7 @@
 
 #include <io.h>
 
-namespace gui::copy_folder {
+namespace user_side::copy_folder {
 
 // Qt asks Windows for the Documents Known Folder (SHGetKnownFolderPath), which follows a folder
 // the user or the domain moved elsewhere.
@@ -29,4 +29,4 @@ bool syncToDisk(QFileDevice& file)
     return file.flush() && ::_commit(file.handle()) == 0;
 }
 
-} // namespace gui::copy_folder
+} // namespace user_side::copy_folder

@@ -10,7 +10,7 @@ class Failure;
 struct RegistrySession;
 }
 
-namespace gui {
+namespace user_side {
 
 // How the user starts an operation again once the cause is gone: with its button in the window,
 // or by running the command again.
@@ -34,4 +34,4 @@ QString registryTablesHeldMessage(Retry retry = Retry::button);
 // connection held too long, one sentence on what it means and what to do.
 QString failureMessage(const std::exception& failure, Retry retry = Retry::button);
 
-} // namespace gui
+} // namespace user_side

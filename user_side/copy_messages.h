@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gui/registry_busy_messages.h"
+#include "user_side/registry_busy_messages.h"
 
 #include <QString>
 
-namespace gui {
+namespace user_side {
 
 // Below an operation's completion message or failure: where the copy made before it is, or
 // nothing when no copy was needed (copyPath empty).
@@ -16,4 +16,4 @@ QString copyFailedMessage(const QString& folder, const QString& failure, Retry r
 // The user stopped the copy: nothing was deleted.
 QString copyStoppedMessage();
 
-} // namespace gui
+} // namespace user_side

@@ -1,6 +1,6 @@
-#include "gui/completion_message.h"
+#include "user_side/completion_message.h"
 
-namespace gui {
+namespace user_side {
 
 QString completionMessage(provisioning::RegistryOperation operation)
 {
@@ -16,4 +16,4 @@ QString completionMessage(provisioning::RegistryOperation operation)
     return QStringLiteral("Adatbázis létrehozás befejeződött. ");
 }
 
-} // namespace gui
+} // namespace user_side

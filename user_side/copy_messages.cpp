@@ -1,8 +1,8 @@
-#include "gui/copy_messages.h"
+#include "user_side/copy_messages.h"
 
 #include <QDir>
 
-namespace gui {
+namespace user_side {
 
 QString copyNote(const QString& copyPath)
 {
@@ -30,4 +30,4 @@ QString copyStoppedMessage()
                           "az adatbázis nem változott.");
 }
 
-} // namespace gui
+} // namespace user_side

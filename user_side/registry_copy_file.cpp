@@ -1,15 +1,15 @@
-#include "gui/registry_copy_file.h"
+#include "user_side/registry_copy_file.h"
 
-#include "gui/copy_folder.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
 #include "provisioning/registry_copy.h"
+#include "user_side/copy_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-namespace gui {
+namespace user_side {
 namespace {
 
 // "zelmora-2026-12-16-0412.sql" for n = 1, then "…-2.sql", "…-3.sql" ….
@@ -90,4 +90,4 @@ provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, co
     }
 }
 
-} // namespace gui
+} // namespace user_side

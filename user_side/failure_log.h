@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace gui {
+namespace user_side {
 
 // Writes what lies behind a failure's text (a database-layer failure's detail: each library
 // file's reason for not loading, each login attempt's transport and the library's message) to
@@ -12,4 +12,4 @@ namespace gui {
 // client library's and the server's own; no password is in them.
 void logFailureDetail(const std::exception& failure);
 
-} // namespace gui
+} // namespace user_side

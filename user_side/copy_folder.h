@@ -6,7 +6,7 @@ class QFileDevice;
 
 // Where the copies of the registry made before data is lost are kept; what differs between the
 // platforms. One implementation file per platform, chosen by the build.
-namespace gui::copy_folder {
+namespace user_side::copy_folder {
 
 // "Zelmora mentések" in the user's Documents folder (the Known Folder on Windows, the XDG one
 // elsewhere); on Linux, for root (the program elevates itself), /var/backups/zelmora-setup, as
@@ -26,4 +26,4 @@ bool prepare(const QString& folder, Owner owner = Owner::program);
 // Has the system put what was written to the open file on the disk. False when it cannot.
 bool syncToDisk(QFileDevice& file);
 
-} // namespace gui::copy_folder
+} // namespace user_side::copy_folder

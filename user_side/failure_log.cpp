@@ -1,4 +1,4 @@
-#include "gui/failure_log.h"
+#include "user_side/failure_log.h"
 
 #include "provisioning/failure.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-namespace gui {
+namespace user_side {
 namespace {
 
 Q_LOGGING_CATEGORY(failureLog, "zelmora.failure", QtInfoMsg)
@@ -31,4 +31,4 @@ void logFailureDetail(const std::exception& failure)
                        .toUtf8());
 }
 
-} // namespace gui
+} // namespace user_side

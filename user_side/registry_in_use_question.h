@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace gui {
+namespace user_side {
 
 using provisioning::RegistryOperation;
 
@@ -20,4 +20,4 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
 QString registryInUseRefusal(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
                              const QString& copyFolder);
 
-} // namespace gui
+} // namespace user_side

@@ -1,4 +1,4 @@
-#include "gui/registry_in_use_question.h"
+#include "user_side/registry_in_use_question.h"
 
 #include "provisioning/registry_schema.h"
 #include "provisioning/registry_use.h"
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace gui {
+namespace user_side {
 namespace {
 
 QString rowCount(std::uint64_t rows)
@@ -108,4 +108,4 @@ QString registryInUseRefusal(RegistryOperation operation, const provisioning::Re
     return text.join(QLatin1Char('\n'));
 }
 
-} // namespace gui
+} // namespace user_side

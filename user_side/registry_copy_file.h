@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/copy_folder.h"
 #include "provisioning/registry_operation.h"
+#include "user_side/copy_folder.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +14,7 @@ class Connection;
 struct CopyProgress;
 }
 
-namespace gui {
+namespace user_side {
 
 // A copy that could not be written: what failed and where, in Hungarian, for the box.
 class CopyFailure : public std::runtime_error {
@@ -44,4 +44,4 @@ provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, co
                                         const std::function<void(const provisioning::CopyProgress&)>& progress,
                                         copy_folder::Owner owner = copy_folder::Owner::program);
 
-} // namespace gui
+} // namespace user_side

@@ -1,4 +1,4 @@
-#include "gui/copy_folder.h"
+#include "user_side/copy_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace gui::copy_folder {
+namespace user_side::copy_folder {
 
 namespace {
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -53,4 +53,4 @@ bool syncToDisk(QFileDevice& file)
     return file.flush() && ::fsync(file.handle()) == 0;
 }
 
-} // namespace gui::copy_folder
+} // namespace user_side::copy_folder
