@@ -1,6 +1,6 @@
 #pragma once
 
-// How a command ends, for scripts; the README and the manual page list them.
+// How a command ends, for scripts; docs/installing.md, the manual page and --help list them.
 namespace command_line {
 
 enum ExitCode : int {
