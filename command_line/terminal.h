@@ -30,6 +30,11 @@ void deferInterrupts();
 // Whether an interrupt came since deferInterrupts().
 bool interrupted();
 
+// The command users type to reach this program, for its help and version: on Linux the
+// package's command `zelmora-setup`, which runs the console program for them; on Windows the
+// executable's own name.
+QString commandName(const QString& executableBaseName);
+
 // Whether standard input is a terminal (or a console on Windows), where a person types.
 bool inputIsTerminal();
 

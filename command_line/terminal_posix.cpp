@@ -109,4 +109,13 @@ std::optional<std::string> readSecretLine(const QString& prompt)
     return line;
 }
 
+QString commandName(const QString& executableBaseName)
+{
+    const QLatin1String consoleSuffix("-console");
+    QString name = executableBaseName;
+    if (name.endsWith(consoleSuffix))
+        name.chop(consoleSuffix.size());
+    return name;
+}
+
 } // namespace command_line::terminal

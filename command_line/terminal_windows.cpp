@@ -195,4 +195,9 @@ std::optional<std::string> readSecretLine(const QString& prompt)
     return text;
 }
 
+QString commandName(const QString& executableBaseName)
+{
+    return executableBaseName;
+}
+
 } // namespace command_line::terminal

@@ -350,7 +350,8 @@ int runCommandLine(int argc, char* argv[])
 {
     const QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString program =
+        terminal::commandName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     arguments.removeFirst();
     Options options;
     try {

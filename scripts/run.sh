@@ -18,5 +18,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 cmake --preset default
+if [ $# -gt 0 ]; then
+    cmake --build build -j "$(nproc)" --target zelmora-setup-console
+    exec build/app/zelmora-setup-console "$@"
+fi
 cmake --build build -j "$(nproc)" --target zelmora-setup
-exec build/app/zelmora-setup "$@"
+exec build/app/zelmora-setup

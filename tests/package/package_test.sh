@@ -15,6 +15,7 @@ package=$(ls "$work"/out/zelmora-setup_*.deb)
 # Exactly these files (folders aside).
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/libexec/zelmora-setup/zelmora-setup \
+    ./usr/libexec/zelmora-setup/zelmora-setup-console \
     ./usr/share/applications/zelmora-setup.desktop \
     ./usr/share/icons/hicolor/scalable/apps/zelmora-setup.svg \
     ./usr/share/polkit-1/actions/example.pelda-muhely.zelmora-setup.policy \
@@ -48,6 +49,13 @@ program="$work/root/usr/libexec/zelmora-setup/zelmora-setup"
 readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
 readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "no RELRO"
 readelf -hW "$program" | grep -q 'DYN (Position-Independent' || fail "not PIE"
+
+# The console program that runs the commands loads no window system.
+console_program="$work/root/usr/libexec/zelmora-setup/zelmora-setup-console"
+needed=$(readelf -d "$console_program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+grep -q '^libQt6Core' <<<"$needed" || fail "the console program does not load Qt Core: $needed"
+! grep -Eq '^libQt6(Widgets|Gui)' <<<"$needed" || fail "the console program loads Qt Widgets or Qt Gui: $needed"
+readelf -d "$console_program" | grep -q 'BIND_NOW' || fail "the console program is not linked with -z now"
 
 # With a command it needs no display: the version and the usage from a text console.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version) \
