@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -55,6 +56,176 @@ ValueKind kindOf(std::string_view dataType)
     if (std::find(bytes.begin(), bytes.end(), dataType) != bytes.end())
         return ValueKind::bytes;
     return ValueKind::text;
+}
+
+// A piece of a definition as the server reads it. A versioned comment ("/*!40100 ... */",
+// "/*M!100000 ... */") is read by the server as the statement it holds, so its opening and its
+// end are tokens of their own and what lies between is read as any other text.
+enum class TokenKind { blank, comment, versionedStart, versionedEnd, quoted, word, symbol };
+
+struct Token {
+    TokenKind kind;
+    std::string_view text;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$'
+        || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Where the quoted text that starts at `start` ends: a doubled quote stays inside, and so does
+// a backslash's next character in a string (the copy's sql_mode keeps backslash escapes).
+std::size_t quotedEnd(std::string_view text, std::size_t start)
+{
+    const char quote = text[start];
+    for (std::size_t i = start + 1; i < text.size(); ++i) {
+        if (text[i] == '\\' && quote != '`')
+            ++i;
+        else if (text[i] == quote && (i + 1 == text.size() || text[i + 1] != quote))
+            return i + 1;
+        else if (text[i] == quote)
+            ++i;
+    }
+    return text.size();
+}
+
+std::vector<Token> tokens(std::string_view text)
+{
+    std::vector<Token> found;
+    bool inVersioned = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        TokenKind kind = TokenKind::symbol;
+        std::size_t length = 1;
+        if (isBlank(rest[0])) {
+            kind = TokenKind::blank;
+            while (length < rest.size() && isBlank(rest[length]))
+                ++length;
+        } else if (rest[0] == '#' || (rest.starts_with("--") && (rest.size() == 2 || isBlank(rest[2])))) {
+            kind = TokenKind::comment;
+            length = std::min(rest.find('\n'), rest.size());
+        } else if (rest.starts_with("/*!") || rest.starts_with("/*M!")) {
+            kind = TokenKind::versionedStart;
+            length = rest.find('!') + 1;
+            while (length < rest.size() && std::isdigit(static_cast<unsigned char>(rest[length])) != 0)
+                ++length;
+            inVersioned = true;
+        } else if (rest.starts_with("/*")) {
+            kind = TokenKind::comment;
+            const std::size_t end = rest.find("*/", 2);
+            length = end == std::string_view::npos ? rest.size() : end + 2;
+        } else if (inVersioned && rest.starts_with("*/")) {
+            kind = TokenKind::versionedEnd;
+            length = 2;
+            inVersioned = false;
+        } else if (rest[0] == '\'' || rest[0] == '"' || rest[0] == '`') {
+            kind = TokenKind::quoted;
+            length = quotedEnd(rest, 0);
+        } else if (isWordCharacter(rest[0])) {
+            kind = TokenKind::word;
+            while (length < rest.size() && isWordCharacter(rest[length]))
+                ++length;
+        }
+        found.push_back({kind, rest.substr(0, length)});
+        i += length;
+    }
+    return found;
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool isWord(const Token& token, std::string_view word)
+{
+    return token.kind == TokenKind::word && lowerCase(token.text) == lowerCase(word);
+}
+
+// A character set's or collation's name, as a word or a quoted name; empty for anything else.
+std::string nameOf(const Token& token)
+{
+    if (token.kind == TokenKind::word)
+        return lowerCase(token.text);
+    if (token.kind == TokenKind::quoted && token.text.size() >= 2 && token.text.front() == '`')
+        return lowerCase(token.text.substr(1, token.text.size() - 2));
+    return {};
+}
+
+// Reads the tokens of a definition, passing over blanks.
+class TokenReader {
+public:
+    explicit TokenReader(const std::vector<Token>& tokens) : tokens_(tokens) {}
+
+    // The index of the first token at or after `from` that is not blank, or the end.
+    std::size_t next(std::size_t from) const
+    {
+        while (from < tokens_.size() && tokens_[from].kind == TokenKind::blank)
+            ++from;
+        return from;
+    }
+    bool is(std::size_t index, std::string_view word) const { return index < tokens_.size() && isWord(tokens_[index], word); }
+    bool isSymbol(std::size_t index, char symbol) const
+    {
+        return index < tokens_.size() && tokens_[index].kind == TokenKind::symbol && tokens_[index].text[0] == symbol;
+    }
+    bool isQuotedName(std::size_t index) const
+    {
+        return index < tokens_.size() && tokens_[index].kind == TokenKind::quoted && tokens_[index].text[0] == '`';
+    }
+    // After an optional "=" at `index`: the index of what follows it.
+    std::size_t afterEquals(std::size_t index) const { return isSymbol(index, '=') ? next(index + 1) : index; }
+    std::string name(std::size_t index) const { return index < tokens_.size() ? nameOf(tokens_[index]) : std::string(); }
+
+private:
+    const std::vector<Token>& tokens_;
+};
+
+// At a "CHARACTER SET x" or "CHARSET x" (with or without "=") followed by "[DEFAULT] COLLATE y"
+// where y is x's default: the tokens that end the character set's name, and that end the
+// collation's; {0, 0} anywhere else.
+std::pair<std::size_t, std::size_t> defaultCollationAt(const TokenReader& reader, std::size_t index,
+                                                       const DefaultCollations& defaults)
+{
+    std::size_t at = index;
+    if (reader.is(at, "CHARACTER") && reader.is(reader.next(at + 1), "SET"))
+        at = reader.next(at + 1);
+    else if (!reader.is(at, "CHARSET"))
+        return {0, 0};
+    const std::size_t characterSet = reader.afterEquals(reader.next(at + 1));
+    std::size_t collate = reader.next(characterSet + 1);
+    if (reader.is(collate, "DEFAULT"))
+        collate = reader.next(collate + 1);
+    if (!reader.is(collate, "COLLATE"))
+        return {0, 0};
+    const std::size_t collation = reader.afterEquals(reader.next(collate + 1));
+    const auto found = defaults.find(reader.name(characterSet));
+    if (found == defaults.end() || found->second != reader.name(collation))
+        return {0, 0};
+    return {characterSet + 1, collation + 1};
+}
+
+// MariaDB's table options that MySQL does not know, each with a value: Aria's, ROW_FORMAT only
+// with Aria's value PAGE, and the options an engine defines, which MariaDB shows as quoted
+// names (`PAGE_COMPRESSED`='1').
+bool isMariaDbTableOption(const TokenReader& reader, std::size_t index)
+{
+    if (reader.isQuotedName(index))
+        return reader.isSymbol(reader.next(index + 1), '=');
+    static constexpr std::array<std::string_view, 3> options = {"PAGE_CHECKSUM", "TRANSACTIONAL", "IETF_QUOTES"};
+    if (reader.is(index, "ROW_FORMAT"))
+        return reader.is(reader.afterEquals(reader.next(index + 1)), "PAGE");
+    return std::any_of(options.begin(), options.end(), [&](std::string_view option) { return reader.is(index, option); });
 }
 
 std::string field(const ResultRow& row, std::size_t index)
@@ -328,26 +499,105 @@ void writeRows(Connection& connection, Script& script, const Table& table, CopyP
         script << ";\n";
 }
 
+// The last line of a complete copy: each table's rows in the order written.
+std::string rowCounts(const std::vector<std::pair<std::string, std::uint64_t>>& tables)
+{
+    std::string line = "-- Sorok:";
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        line += (i == 0 ? " " : ", ") + quotedIdentifier(tables[i].first) + "=" + std::to_string(tables[i].second);
+    return line + "\n";
+}
+
 } // namespace
+
+DefaultCollations defaultCollations(Connection& connection)
+{
+    DefaultCollations defaults;
+    for (const ResultRow& row :
+         connection.query({"SELECT CHARACTER_SET_NAME, DEFAULT_COLLATE_NAME FROM information_schema.CHARACTER_SETS"}))
+        defaults[lowerCase(field(row, 0))] = lowerCase(field(row, 1));
+    // "utf8mb4=utf8mb4_uca1400_ai_ci,…": what a new session (the restoring client's) takes, also
+    // where this one was told otherwise. No such variable on MySQL and older MariaDB.
+    for (const ResultRow& row : connection.query({"SHOW GLOBAL VARIABLES LIKE 'character_set_collations'"})) {
+        const std::string list = lowerCase(field(row, 1));
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = std::min(list.find(',', start), list.size());
+            const std::string_view pair = std::string_view(list).substr(start, end - start);
+            if (const std::size_t equals = pair.find('='); equals != std::string_view::npos)
+                defaults[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+            start = end + 1;
+        }
+    }
+    return defaults;
+}
+
+std::string portableDefinition(std::string_view definition, const DefaultCollations& defaults)
+{
+    const std::vector<Token> all = tokens(definition);
+    const TokenReader reader(all);
+    const std::size_t first = reader.next(0);
+    const bool table = reader.is(first, "CREATE") && reader.is(reader.next(first + 1), "TABLE");
+    std::string portable;
+    portable.reserve(definition.size() + 32);
+    int depth = 0;
+    bool pastColumns = false;  // a table's options follow the list of its columns
+    bool inVersioned = false;
+    for (std::size_t i = 0; i < all.size();) {
+        if (const auto [kept, skipped] = defaultCollationAt(reader, i, defaults); skipped != 0) {
+            for (; i < kept; ++i)
+                portable += all[i].text;
+            i = skipped;
+            continue;
+        }
+        if (table && pastColumns && depth == 0 && !inVersioned && isMariaDbTableOption(reader, i)) {
+            const std::size_t value = reader.afterEquals(reader.next(i + 1));
+            portable += "/*M!100000 ";
+            for (; i <= value && i < all.size(); ++i)
+                portable += all[i].text;
+            portable += " */";
+            continue;
+        }
+        const Token& token = all[i];
+        if (token.kind == TokenKind::versionedStart)
+            inVersioned = true;
+        else if (token.kind == TokenKind::versionedEnd)
+            inVersioned = false;
+        else if (reader.isSymbol(i, '('))
+            ++depth;
+        else if (reader.isSymbol(i, ')') && --depth == 0)
+            pastColumns = true;
+        portable += token.text;
+        ++i;
+    }
+    return portable;
+}
 
 void writeRegistryCopy(Connection& connection, const std::function<void(std::string_view)>& write,
                        const std::function<void(const CopyProgress&)>& progress)
 {
+    const DefaultCollations defaults = defaultCollations(connection);
+    const auto portable = [&](const std::string& definition) { return portableDefinition(definition, defaults); };
     std::vector<Table> tables;
     std::vector<std::string> viewNames;
     listTables(connection, tables, viewNames);
-    const std::string database =
-        shownDefinition(connection, "SHOW CREATE DATABASE", 1);
+    const std::string database = portable(shownDefinition(connection, "SHOW CREATE DATABASE", 1));
     std::vector<Definition> views(viewNames.size());
     std::transform(viewNames.begin(), viewNames.end(), views.begin(), [&](const std::string& name) {
-        return Definition{name, shownDefinition(connection, "SHOW CREATE VIEW", 1, name),
+        return Definition{name, portable(shownDefinition(connection, "SHOW CREATE VIEW", 1, name)),
                           "DROP VIEW IF EXISTS " + quotedIdentifier(name)};
     });
-    const std::vector<Definition> routines = programs(connection);
+    std::vector<Definition> routines = programs(connection);
+    for (Definition& routine : routines)
+        routine.text = portable(routine.text);
 
     Script script(write);
     script << "-- A zelmora adatbázis másolata (" << connection.serverVersion() << ").\n"
-           << "-- Visszaállítás: mariadb < fájl  vagy  mysql < fájl (Windowson: mysql.exe).\n\n"
+           << "-- Visszaállítás a programmal: az ablakában „Visszaállítás másolatból…”,\n"
+           << "-- vagy parancssorból: zelmora-setup --restore FÁJL\n"
+           << "-- Visszaállítás a szerver parancssori ügyfelével: mariadb < FÁJL  vagy  mysql < FÁJL"
+              " (Windowson: mysql.exe).\n"
+           << "-- MySQL- és MariaDB-szerveren egyaránt visszaállítható; ahol a másolat nem nevez meg rendezési\n"
+           << "-- sorrendet (collation), ott a visszaállító szerver a karakterkészlet saját alapértelmezését adja.\n\n"
            << "SET NAMES utf8mb4;\n"
            << "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n"
            << "SET @OLD_TIME_ZONE = @@TIME_ZONE, TIME_ZONE = '+00:00';\n"
@@ -360,16 +610,18 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
            << ";\nUSE `zelmora`;\n";
 
     CopyProgress done;
+    std::vector<std::pair<std::string, std::uint64_t>> written;
     {
         const ReadingSession session(connection, tables);
         for (const Table& table : tables) {
-            const std::string definition = shownDefinition(connection, "SHOW CREATE TABLE", 1, table.name);
+            const std::string definition = portable(shownDefinition(connection, "SHOW CREATE TABLE", 1, table.name));
             done.table = table.name;
             done.tableRows = 0;
             progress(done);
             script << "\nDROP TABLE IF EXISTS " << quotedIdentifier(table.name) << ";\n"
                    << definition << ";\n";
             writeRows(connection, script, table, done, progress);
+            written.emplace_back(table.name, done.tableRows);
         }
     }
     const std::vector<Definition> orderedViews = viewsInOrder(std::move(views));
@@ -383,7 +635,8 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     }
     script << "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE,"
               " FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS, UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
-           << "-- A másolat teljes.\n";
+           << "-- A másolat teljes.\n"
+           << rowCounts(written);
     script.flush();
 }
 

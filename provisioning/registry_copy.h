@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,10 @@ struct CopyProgress {
 // Writes the registry database `zelmora` as one SQL script that the standard client
 // (`mariadb < file`, `mysql < file`) or a web administration tool's import restores: the
 // database, every table with the definition the server gives and every row (binary values in
-// hex), then the views, triggers, stored routines and events. Reads only. The base tables are
+// hex), then the views, triggers, stored routines and events, and last a line that counts each
+// table's rows ("-- Sorok: `berlo`=3, `dij`=1"). The definitions are made portable
+// (portableDefinition, with this server's default collations), so the copy restores on MySQL
+// and MariaDB servers of other versions too. Reads only. The base tables are
 // locked for reading while their rows are read, within the session's lock wait timeout, so the
 // copy is consistent; rows are handed to write as they arrive, in pieces of about 1 MB, never
 // held all at once. progress is called at each table's start and every few thousand rows; an
@@ -27,5 +31,20 @@ struct CopyProgress {
 // connection's Failure, and a Failure for an object it cannot copy faithfully.
 void writeRegistryCopy(Connection& connection, const std::function<void(std::string_view)>& write,
                        const std::function<void(const CopyProgress&)>& progress);
+
+// Each character set's default collation on one server, by the character set's name (lower case).
+using DefaultCollations = std::map<std::string, std::string, std::less<>>;
+
+// The default collations of the connected server: what it takes for a character set named
+// without a collation (MariaDB 11's @@character_set_collations where it names one).
+DefaultCollations defaultCollations(Connection& connection);
+
+// A definition as SHOW CREATE gives it, made portable across MySQL and MariaDB: a character
+// set followed by its default collation on the server that gave it keeps the character set
+// alone, so the server that restores it takes its own default; in a table's definition,
+// MariaDB's own table options that MySQL refuses go into comments only MariaDB reads
+// (/*M!100000 ... */). Any other collation, and every string literal, quoted name and comment,
+// stays as it is.
+std::string portableDefinition(std::string_view definition, const DefaultCollations& defaults);
 
 } // namespace provisioning

@@ -2,6 +2,7 @@
 // with the server's own command-line client after the database is gone, it gives back the same
 // definitions and the same bytes; a copy that fails on the way leaves no table locked.
 #include "local_server.h"
+#include "office_registry.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -21,46 +23,6 @@
 using namespace provisioning;
 
 namespace {
-
-// An office's registry: accented latin2 text, quotes, backslashes, line breaks and a NULL among
-// the lessees; a table of the office's own with every byte value in a blob, a long text, numbers,
-// a timestamp and a generated column; a table whose name is SQL; two views, the one that reads
-// the other first by name; a trigger and a procedure.
-const char* const kOfficeRows = R"sql(
-INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes, bDij) VALUES
-  ('Kővári Ödön', 'Nyárkapu', 'Fő u. 1.', NULL, 120),
-  ('Szűcs Űrsula', 'Őrbottyán', 'O''Brien köz 2.', 'sor1\nsor2\r\n"idézet" \\ vége', -3),
-  ('ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP', '', '', 'árvíztűrő tükörfúrógép', 0);
-CREATE TABLE zelmora.iratok (
-  id int NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  kep longblob,
-  szoveg mediumtext CHARACTER SET latin2 COLLATE latin2_hungarian_ci,
-  osszeg decimal(12,2),
-  arany float(10,4),
-  mikor timestamp NULL DEFAULT NULL,
-  dupla decimal(13,2) GENERATED ALWAYS AS (osszeg * 2) STORED
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-INSERT INTO zelmora.iratok (kep, szoveg, osszeg, arany, mikor) VALUES
-  ((SELECT GROUP_CONCAT(CHAR(seq) ORDER BY seq SEPARATOR '') FROM
-      (SELECT a.n * 16 + b.n AS seq FROM
-        (SELECT 0 n UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5
-         UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9 UNION SELECT 10 UNION SELECT 11
-         UNION SELECT 12 UNION SELECT 13 UNION SELECT 14 UNION SELECT 15) a,
-        (SELECT 0 n UNION SELECT 1 UNION SELECT 2 UNION SELECT 3 UNION SELECT 4 UNION SELECT 5
-         UNION SELECT 6 UNION SELECT 7 UNION SELECT 8 UNION SELECT 9 UNION SELECT 10 UNION SELECT 11
-         UNION SELECT 12 UNION SELECT 13 UNION SELECT 14 UNION SELECT 15) b) AS bytes),
-   REPEAT('Hosszú szöveg ő és ű betűkkel. ', 4000), 12345678.91, 0.1234, '2026-03-15 10:20:30'),
-  (x'', NULL, NULL, NULL, NULL),
-  (NULL, '', -0.01, -1.5, '1999-12-31 23:59:59');
-CREATE TABLE zelmora.`x``; DROP DATABASE zelmora; --` (n int) ENGINE=MyISAM;
-INSERT INTO zelmora.`x``; DROP DATABASE zelmora; --` VALUES (1), (NULL);
-CREATE VIEW zelmora.osszesito AS
-  SELECT b.bNev, i.osszeg FROM zelmora.berlo b JOIN zelmora.iratok i ON i.id = b.IDb;
-CREATE VIEW zelmora.attekintes AS SELECT bNev FROM zelmora.osszesito;
-CREATE TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
-  FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);
-CREATE PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;
-)sql";
 
 class RegistryCopyOnServer : public testing::Test {
 protected:
@@ -141,6 +103,22 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
     EXPECT_EQ(openTables(), "") << "the copy leaves no table locked";
     EXPECT_TRUE(isUtf8(script)) << "binary values in hex";
     EXPECT_NE(script.find(",0x000102030405060708090A0B0C0D0E0F10"), std::string::npos) << "the blob of every byte in hex";
+    EXPECT_NE(script.find("\n-- Visszaállítás a programmal: az ablakában „Visszaállítás másolatból…”,\n"
+                          "-- vagy parancssorból: zelmora-setup --restore FÁJL\n"),
+              std::string::npos);
+    // The last line lists every table in the order written with its rows, names quoted.
+    std::string rowCounts = "-- Sorok:";
+    for (const std::string& table : tablesSeen) {
+        std::string quoted = "`";
+        for (const char c : table)
+            quoted += c == '`' ? std::string("``") : std::string(1, c);
+        quoted += "`";
+        rowCounts += (rowCounts.back() == ':' ? " " : ", ") + quoted + "="
+            + local_server::scalar("SELECT COUNT(*) FROM zelmora." + quoted);
+    }
+    EXPECT_NE(rowCounts.find("`x``; DROP DATABASE zelmora; --`=2"), std::string::npos) << rowCounts;
+    EXPECT_TRUE(script.ends_with("\n-- A másolat teljes.\n" + rowCounts + "\n"))
+        << "expected last line: " << rowCounts << "\nthe copy ends: " << script.substr(script.size() - std::min<std::size_t>(script.size(), 600));
     std::ofstream(file, std::ios::binary) << script;
 
     local_server::query("DROP DATABASE zelmora");

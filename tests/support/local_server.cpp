@@ -2,6 +2,7 @@
 
 #include "provisioning/registry_use.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -63,14 +64,44 @@ void runServerScript(const char* machineAction, const char* chrootAction)
 
 } // namespace
 
-std::vector<Row> query(const std::string& sql)
+Server serverUnderTest()
+{
+    const std::string port = environment("MYSQL_TCP_PORT");
+    return {environment("ZELMORA_TEST_SERVER"), environment("MYSQL_UNIX_PORT"),
+            port.empty() ? 3306u : static_cast<unsigned>(std::stoul(port))};
+}
+
+Server machineServer() { return {}; }
+
+Server chrootServer(const std::string& kind)
+{
+    Server server{kind, {}, 0};
+    const std::string address =
+        run(std::string("bash ") + ZELMORA_SOURCE_DIR + "/scripts/server-chroot.sh env " + shellQuoted(kind));
+    std::size_t start = 0;
+    while (start < address.size()) {
+        const std::size_t end = std::min(address.find('\n', start), address.size());
+        const std::string line = address.substr(start, end - start);
+        if (line.rfind("MYSQL_UNIX_PORT=", 0) == 0)
+            server.socket = line.substr(line.find('=') + 1);
+        else if (line.rfind("MYSQL_TCP_PORT=", 0) == 0)
+            server.port = static_cast<unsigned>(std::stoul(line.substr(line.find('=') + 1)));
+        start = end + 1;
+    }
+    if (server.socket.empty() || server.port == 0)
+        throw std::runtime_error("server-chroot.sh env " + kind + " gave no address: " + address);
+    return server;
+}
+
+std::vector<Row> query(const std::string& sql) { return query(serverUnderTest(), sql); }
+
+std::vector<Row> query(const Server& server, const std::string& sql)
 {
     // The client's own configuration names the machine's socket; the variable does not win
     // over it.
-    const std::string socket = environment("MYSQL_UNIX_PORT");
     const std::string output =
         run("mariadb --batch --skip-column-names --default-character-set=utf8mb4"
-            + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + " -e "
+            + (server.socket.empty() ? "" : " --socket=" + shellQuoted(server.socket)) + " -e "
             + shellQuoted(sql) + " 2>&1");
     std::vector<Row> rows;
     std::size_t lineStart = 0;
@@ -97,15 +128,18 @@ std::vector<Row> query(const std::string& sql)
 
 void runScript(const std::string& file, const std::string& clientOptions)
 {
-    const std::string chrootServer = environment("ZELMORA_TEST_SERVER");
-    const std::string socket = environment("MYSQL_UNIX_PORT");
+    runScript(serverUnderTest(), file, clientOptions);
+}
+
+void runScript(const Server& server, const std::string& file, const std::string& clientOptions)
+{
     const std::string options = clientOptions.empty() ? "" : " " + clientOptions;
-    if (chrootServer.empty())
-        run("mariadb" + (socket.empty() ? "" : " --socket=" + shellQuoted(socket)) + options + " < "
+    if (server.kind.empty())
+        run("mariadb" + (server.socket.empty() ? "" : " --socket=" + shellQuoted(server.socket)) + options + " < "
             + shellQuoted(file) + " 2>&1");
     else
         run(std::string("bash ") + ZELMORA_SOURCE_DIR + "/scripts/server-chroot.sh client "
-            + shellQuoted(chrootServer) + " --port " + std::to_string(tcpPort()) + " --" + options + " < "
+            + shellQuoted(server.kind) + " --port " + std::to_string(server.port) + " --" + options + " < "
             + shellQuoted(file) + " 2>&1");
 }
 

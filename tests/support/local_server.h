@@ -19,6 +19,24 @@ namespace local_server {
 
 using Row = std::vector<std::string>;
 
+// A server the tests talk to: the machine's (no kind, its client's own socket) or one of
+// scripts/server-chroot.sh ("mysql", "mariadb") with its socket and TCP port.
+struct Server {
+    std::string kind;
+    std::string socket;
+    unsigned port = 3306;
+};
+// The server under test, as the environment names it (see above).
+Server serverUnderTest();
+// The machine's own server.
+Server machineServer();
+// The chroot server of that kind at the address the CTest fixture starts it on.
+Server chrootServer(const std::string& kind);
+
+// query and runScript (below) on a server other than the one under test.
+std::vector<Row> query(const Server& server, const std::string& sql);
+void runScript(const Server& server, const std::string& file, const std::string& clientOptions = {});
+
 // Runs SQL with the machine's `mariadb` command-line client as the server's local administrator
 // (root over the socket; MySQL's auth_socket asks the client for nothing, it reads the socket
 // peer's user, so this client logs in there too) and returns the rows, fields split at tabs (SQL NULL reads as "NULL"). Throws
