@@ -21,6 +21,11 @@ using copy_script::StatementKind;
 
 const std::string kRegistry = quotedIdentifier("zelmora");
 const std::string kStaging = quotedIdentifier(std::string(kRestoreDatabase));
+// Where the registry's base tables wait while the copy's take their place: a database of their
+// own, since InnoDB names foreign keys per database, so that two tables of one name never meet
+// in one.
+const std::string kAsideName = std::string(kRestoreDatabase) + "_regi";
+const std::string kAside = quotedIdentifier(kAsideName);
 
 std::string field(const ResultRow& row, std::size_t index)
 {
@@ -47,7 +52,8 @@ struct Program {
 // What the registry holds before the restore, read with read-only statements.
 struct Registry {
     bool exists = false;
-    std::vector<std::string> tables;  // base tables and views: what RENAME TABLE moves aside
+    std::vector<std::string> tables;  // base tables
+    std::vector<std::string> views;
     std::vector<Program> programs;
 };
 
@@ -59,9 +65,9 @@ Registry readRegistry(Connection& connection)
                                         .at(0)
                                         .at(0))
         > 0;
-    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME FROM information_schema.TABLES",
+    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
                                                   "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"}))
-        registry.tables.push_back(field(row, 0));
+        (field(row, 1) == "VIEW" ? registry.views : registry.tables).push_back(field(row, 0));
     struct Kind {
         const char* kind;
         StatementText list;
@@ -162,6 +168,7 @@ public:
 private:
     std::string asideName(std::size_t k) const;
     std::vector<std::string> tablesIn(const std::string& database);
+    bool tablesMoved();
     void dropObject(StatementKind kind, const std::string& name);
     void makeMissingPrograms();
 
@@ -173,11 +180,13 @@ private:
     std::vector<Deferred> attempted_;  // objects sent to `zelmora`, made or not
     bool renameSent_ = false;
     bool registryMade_ = false;
+    bool accountMade_ = false;
 };
 
 void Restore::stage(CopySource& copy, const std::function<void(const CopyProgress&)>& progress)
 {
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
+    connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
     copy.rewind();
     copy_script::ScriptReader reader(copy);
     copy_script::CopyChecker checker;
@@ -232,11 +241,11 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
 std::string Restore::asideName(std::size_t k) const
 {
     std::set<std::string> taken;
-    for (const std::string& name : before_.tables)
+    for (const std::string& name : before_.views)
         taken.insert(lowered(name));
     for (const std::string& name : newTables_)
         taken.insert(lowered(name));
-    for (std::size_t n = k + 1;; n += before_.tables.size() + 1)
+    for (std::size_t n = k + 1;; n += before_.views.size() + 1)
         if (const std::string name = "zelmora_regi_" + std::to_string(n); taken.count(name) == 0)
             return name;
 }
@@ -247,23 +256,39 @@ void Restore::replace(std::string_view applicationPassword)
         registryMade_ = true;
         send(connection_, registryDefinition_);
     }
+    // Names of triggers, routines and events are the database's, and MySQL moves no table with
+    // triggers to another database: the registry's own go first (undo makes them again).
+    for (const Program& program : before_.programs)
+        send(connection_, "DROP " + program.kind + " IF EXISTS " + kRegistry + "." + quotedIdentifier(program.name));
     // The registry's tables and views aside, the copy's in their place, in one statement: the
     // server carries out all of it or none.
     std::string moves;
-    for (std::size_t k = 0; k < before_.tables.size(); ++k)
-        moves += (moves.empty() ? "" : ", ") + kRegistry + "." + quotedIdentifier(before_.tables[k]) + " TO "
-            + kRegistry + "." + quotedIdentifier(asideName(k));
+    const auto move = [&](const std::string& from, const std::string& to) {
+        moves += (moves.empty() ? "" : ", ") + from + " TO " + to;
+    };
+    if (!before_.tables.empty())
+        send(connection_, "CREATE DATABASE " + kAside);
+    for (const std::string& table : before_.tables)
+        move(kRegistry + "." + quotedIdentifier(table), kAside + "." + quotedIdentifier(table));
+    for (std::size_t k = 0; k < before_.views.size(); ++k)
+        move(kRegistry + "." + quotedIdentifier(before_.views[k]), kRegistry + "." + quotedIdentifier(asideName(k)));
     for (const std::string& table : newTables_)
-        moves += (moves.empty() ? "" : ", ") + kStaging + "." + quotedIdentifier(table) + " TO " + kRegistry + "."
-            + quotedIdentifier(table);
+        move(kStaging + "." + quotedIdentifier(table), kRegistry + "." + quotedIdentifier(table));
     if (!moves.empty()) {
         renameSent_ = true;
         send(connection_, "RENAME TABLE " + moves);
     }
-    // Trigger, routine and event names are the database's: the old ones go before the copy's come.
-    for (const Program& program : before_.programs)
-        send(connection_, "DROP " + program.kind + " IF EXISTS " + kRegistry + "." + quotedIdentifier(program.name));
     connection_.query({"USE " + kRegistry});
+    // Views, triggers, routines and events run as the application account, which must exist
+    // before them (a view that reads another is checked as its definer); an existing one gets
+    // its new password only once everything else stands.
+    accountMade_ = unsignedField(connection_.query({"SELECT COUNT(*) FROM mysql.user",
+                                                    "WHERE User = 'zelmora' AND Host = 'localhost'"})
+                                     .at(0)
+                                     .at(0))
+        == 0;
+    if (accountMade_)
+        runAccountSetup(connection_, applicationPassword);
     for (Deferred& statement : deferred_) {
         if (statement.kind == StatementKind::sessionSetting) {
             connection_.query({statement.text});
@@ -277,23 +302,14 @@ void Restore::replace(std::string_view applicationPassword)
 
 void Restore::clearAway()
 {
-    std::vector<std::string> aside;
-    for (std::size_t k = 0; k < before_.tables.size(); ++k)
-        aside.push_back(asideName(k));
     try {
-        // Views first: DROP TABLE refuses a view, DROP VIEW a table; the type decides.
-        for (const ResultRow& row : connection_.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
-                                                       "WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_NAME LIKE 'zelmora\\_regi\\_%'"})) {
-            if (std::find(aside.begin(), aside.end(), field(row, 0)) == aside.end())
-                continue;
-            send(connection_, std::string(field(row, 1) == "VIEW" ? "DROP VIEW " : "DROP TABLE ") + kRegistry + "."
-                                  + quotedIdentifier(field(row, 0)));
-        }
+        for (std::size_t k = 0; k < before_.views.size(); ++k)
+            send(connection_, "DROP VIEW IF EXISTS " + kRegistry + "." + quotedIdentifier(asideName(k)));
+        connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
         connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     } catch (const Failure& failure) {
-        throw Failure("A másolat visszaállt, de a korábbi táblák egy része (zelmora_regi_…) a zelmora adatbázisban "
-                          "maradt: "
-                          + std::string(failure.what()),
+        throw Failure("A másolat visszaállt, de a korábbi adatok egy része megmaradt (" + kAsideName
+                          + ", zelmora_regi_… nézetek): " + failure.what(),
                       failure.errorNumber(), failure.detail());
     }
 }
@@ -345,24 +361,35 @@ void Restore::makeMissingPrograms()
     }
 }
 
+// Whether the RENAME TABLE took effect, from where the tables are now.
+bool Restore::tablesMoved()
+{
+    if (!newTables_.empty())
+        return tablesIn(std::string(kRestoreDatabase)).empty();
+    if (!before_.tables.empty())
+        return !tablesIn(kAsideName).empty();
+    const std::vector<std::string> inRegistry = tablesIn("zelmora");
+    return std::find(inRegistry.begin(), inRegistry.end(), asideName(0)) != inRegistry.end();
+}
+
 void Restore::undo()
 {
     // What the server holds decides, not what was sent: a lost connection may have taken the
     // answer to the last statement with it.
-    const std::vector<std::string> inRegistry = tablesIn("zelmora");
-    const bool renamed = renameSent_
-        && (before_.tables.empty() ? tablesIn(std::string(kRestoreDatabase)).empty()
-                                   : std::find(inRegistry.begin(), inRegistry.end(), asideName(0)) != inRegistry.end());
+    const bool renamed = renameSent_ && tablesMoved();
     for (auto object = attempted_.rbegin(); object != attempted_.rend(); ++object)
         dropObject(object->kind, object->name);
     if (renamed) {
         std::string moves;
+        const auto move = [&](const std::string& from, const std::string& to) {
+            moves += (moves.empty() ? "" : ", ") + from + " TO " + to;
+        };
         for (const std::string& table : newTables_)
-            moves += (moves.empty() ? "" : ", ") + kRegistry + "." + quotedIdentifier(table) + " TO " + kStaging + "."
-                + quotedIdentifier(table);
-        for (std::size_t k = 0; k < before_.tables.size(); ++k)
-            moves += (moves.empty() ? "" : ", ") + kRegistry + "." + quotedIdentifier(asideName(k)) + " TO " + kRegistry
-                + "." + quotedIdentifier(before_.tables[k]);
+            move(kRegistry + "." + quotedIdentifier(table), kStaging + "." + quotedIdentifier(table));
+        for (const std::string& table : before_.tables)
+            move(kAside + "." + quotedIdentifier(table), kRegistry + "." + quotedIdentifier(table));
+        for (std::size_t k = 0; k < before_.views.size(); ++k)
+            move(kRegistry + "." + quotedIdentifier(asideName(k)), kRegistry + "." + quotedIdentifier(before_.views[k]));
         send(connection_, "RENAME TABLE " + moves);
     }
     if (before_.exists) {
@@ -370,9 +397,12 @@ void Restore::undo()
         connection_.query({"USE " + kRegistry});
         makeMissingPrograms();
     }
+    connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     if (registryMade_)
         connection_.execute({"DROP DATABASE IF EXISTS " + kRegistry});
+    if (accountMade_)
+        connection_.execute({"DROP USER IF EXISTS 'zelmora'@'localhost'"});
 }
 
 } // namespace
