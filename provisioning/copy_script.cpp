@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <numeric>
 #include <regex>
 #include <set>
 
@@ -18,10 +19,10 @@ void CopySource::seek(std::uint64_t offset)
     rewind();
     std::array<char, 1 << 16> skipped;
     while (offset > 0) {
-        const std::size_t read = this->read(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(offset, skipped.size())));
-        if (read == 0)
+        const std::size_t got = read(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(offset, skipped.size())));
+        if (got == 0)
             return;
-        offset -= read;
+        offset -= got;
     }
 }
 
@@ -72,10 +73,8 @@ void FileCopySource::seek(std::uint64_t offset)
 
 std::uint64_t CopyContents::rowsInAll() const
 {
-    std::uint64_t rows = 0;
-    for (const CopiedTable& table : tables)
-        rows += table.rows;
-    return rows;
+    return std::accumulate(tables.begin(), tables.end(), std::uint64_t{0},
+                           [](std::uint64_t rows, const CopiedTable& table) { return rows + table.rows; });
 }
 
 namespace copy_script {
@@ -812,7 +811,9 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     }
     struct ObjectKind {
         std::string_view word;
+        // cppcheck-suppress unusedStructMember
         StatementKind kind;
+        // cppcheck-suppress unusedStructMember
         std::vector<std::string>* list;
     };
     const std::array<ObjectKind, 5> objects = {{
@@ -956,16 +957,17 @@ CopyContents readCopySummary(CopySource& copy)
     copy.seek(*size - kEnds);
     readInto(tail);
     tail.erase(0, tail.find('\n') + 1);  // the line the seek cut
-    for (const std::string& line : commentLines(tail, true)) {
-        if (const auto tables = copy_script::parseRowSummary(line)) {
-            CopyContents contents;
-            copy_script::readHeader(commentLines(head, false), contents);
-            contents.tables = *tables;
-            contents.rowsFromSummary = true;
-            return contents;
-        }
-    }
-    return checkRegistryCopy(copy);
+    const std::vector<std::string> closing = commentLines(tail, true);
+    const auto summary = std::find_if(closing.begin(), closing.end(), [](const std::string& line) {
+        return copy_script::parseRowSummary(line).has_value();
+    });
+    if (summary == closing.end())
+        return checkRegistryCopy(copy);
+    CopyContents contents;
+    copy_script::readHeader(commentLines(head, false), contents);
+    contents.tables = *copy_script::parseRowSummary(*summary);
+    contents.rowsFromSummary = true;
+    return contents;
 }
 
 } // namespace provisioning

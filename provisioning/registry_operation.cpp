@@ -61,9 +61,9 @@ private:
 };
 
 // The order of checks and questions, then the change; fills the outcome as it goes. A restore
-// reads its statements from copy.
+// reads its statements from restoreFrom.
 void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
-                CopySource* copy)
+                CopySource* restoreFrom)
 {
     const OperationLock lock(connection);
     if (!lock.held()) {
@@ -128,7 +128,7 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
         break;
     case RegistryOperation::restore: {
         const std::uint64_t rows = outcome.restored ? outcome.restored->rowsInAll() : 0;
-        restoreRegistryCopy(connection, *copy, *password.text(),
+        restoreRegistryCopy(connection, *restoreFrom, *password.text(),
                             [&](const CopyProgress& done) { frontEnd.restoreProgress(done, rows); });
         break;
     }
@@ -137,11 +137,12 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
 }
 
 // The operation in the guard, its failures into the outcome.
-void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome, CopySource* copy)
+void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
+                CopySource* restoreFrom)
 {
     CountingConnection counted(connection);
     try {
-        runChecked(counted, frontEnd, outcome, copy);
+        runChecked(counted, frontEnd, outcome, restoreFrom);
     } catch (const OperationStopped&) {
         outcome.ending = Ending::restoreStopped;
     } catch (const Failure& failure) {

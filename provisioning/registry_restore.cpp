@@ -316,10 +316,11 @@ void Restore::clearAway()
 
 std::vector<std::string> Restore::tablesIn(const std::string& database)
 {
-    std::vector<std::string> tables;
-    for (const ResultRow& row : connection_.query({"SELECT TABLE_NAME FROM information_schema.TABLES",
-                                                   "WHERE TABLE_SCHEMA = '" + connection_.escapeString(database) + "'"}))
-        tables.push_back(field(row, 0));
+    const std::vector<ResultRow> rows = connection_.query(
+        {"SELECT TABLE_NAME FROM information_schema.TABLES",
+         "WHERE TABLE_SCHEMA = '" + connection_.escapeString(database) + "'"});
+    std::vector<std::string> tables(rows.size());
+    std::transform(rows.begin(), rows.end(), tables.begin(), [](const ResultRow& row) { return field(row, 0); });
     return tables;
 }
 

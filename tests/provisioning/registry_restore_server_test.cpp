@@ -228,7 +228,7 @@ TEST_F(RegistryRestoreOnServer, BringsBackEveryRowViewTriggerAndTheLogin)
     }
 }
 
-// A statement the server refuses late in the file, the user's stop, a connection lost while the
+// A statement the server refuses late in the file, a table the server finds full, the user's stop, a connection lost while the
 // tables fill, a view the server refuses after the copy's tables took the registry's place, and
 // a connection lost there: each time the registry is as it was, tables, rows, views, triggers and
 // routines, with the password it had, and no database of the restore's own is left.
@@ -245,6 +245,15 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
     const std::size_t from = viewRefused.rfind(" from ", viewEnd);
     viewRefused.replace(from, viewEnd - from, " from `nincs_ilyen`");
     ASSERT_EQ(refusedLate.size(), copy.size() + twice.size());
+    // A table in memory larger than the session lets one grow: the server finds it full, as it
+    // finds a table on a full disk (ER_RECORD_FILE_FULL).
+    std::string memoryTable = "\nDROP TABLE IF EXISTS `memoria`;\n"
+                              "CREATE TABLE `memoria` (`n` int, `t` char(200)) ENGINE=MEMORY DEFAULT CHARSET=latin1;\n"
+                              "INSERT INTO `memoria` (`n`, `t`) VALUES\n(0,'x')";
+    for (int k = 1; k < 2000; ++k)
+        memoryTable += ",\n(" + std::to_string(k) + ",'x')";
+    std::string tableFull = copy;
+    tableFull.insert(tableFull.find("\nDROP VIEW IF EXISTS"), memoryTable + ";\n");
 
     const struct {
         const char* name;
@@ -252,8 +261,10 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
         std::function<void(const CopyProgress&)> progress;
         const char* killBefore;  // the statement before which the server ends the connection
         OperationOutcome::Ending ending;
+        std::optional<unsigned> errorNumber = std::nullopt;
     } cases[] = {
-        {"a late statement refused", refusedLate, nullptr, nullptr, OperationOutcome::Ending::failed},
+        {"a late statement refused", refusedLate, nullptr, nullptr, OperationOutcome::Ending::failed, 1062},
+        {"a table full", tableFull, nullptr, nullptr, OperationOutcome::Ending::failed, 1114},
         {"stopped by the user", copy,
          [](const CopyProgress& done) {
              if (done.table == "iratlap")
@@ -273,7 +284,18 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
         if (c.progress)
             user.onProgress = c.progress;
         KilledBefore killing(connection, c.killBefore != nullptr ? c.killBefore : "(never sent)");
+        connection.query({"SET SESSION max_heap_table_size = 65536"});
         const OperationOutcome outcome = runRegistryRestore(killing, source, user);
+        connection.query({"SET SESSION max_heap_table_size = DEFAULT"});
+        if (c.errorNumber) {
+            try {
+                std::rethrow_exception(outcome.failure);
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.errorNumber(), c.errorNumber) << c.name << ": " << failure.what();
+            } catch (...) {
+                ADD_FAILURE() << c.name << ": not the server's refusal";
+            }
+        }
         EXPECT_EQ(outcome.ending, c.ending) << c.name << ": " << textOf(outcome);
         EXPECT_EQ(killing.killed(), c.killBefore != nullptr) << c.name;
         EXPECT_EQ(textOf(outcome).find("sem sikerült"), std::string::npos) << c.name << ": " << textOf(outcome);
