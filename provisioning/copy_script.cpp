@@ -708,73 +708,99 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
         checked.kind = *kind == "table" ? StatementKind::dropTable : StatementKind::dropObject;
         return checked;
     }
-    if (word(0, "insert")) {
-        if (!word(1, "into"))
-            refuse(piece, "nem a másolat sorait tölti be");
-        std::size_t k = objectName(piece, tokens, 2, checked);
-        const bool known = std::any_of(contents_.tables.begin(), contents_.tables.end(),
-                                       [&](const CopiedTable& t) { return t.name == checked.name; });
-        if (!known)
-            refuse(piece, "a másolatban nem szereplő táblába ír („" + checked.name + "”)");
-        if (k < tokens.size() && isSymbol(tokens[k], '(')) {
-            for (++k; k < tokens.size() && !isSymbol(tokens[k], ')'); ++k)
-                if (!isName(tokens[k]) && !isSymbol(tokens[k], ','))
-                    refuse(piece, "nem oszlopneveket sorol fel");
-            ++k;
-        }
-        const auto rows = word(k, "values") ? literalRows(tokens, k + 1) : std::nullopt;
-        if (!rows)
-            refuse(piece, "nem csupa értéket tölt be");
-        checked.kind = StatementKind::insertRows;
-        checked.rows = *rows;
-        const auto table = std::find_if(contents_.tables.begin(), contents_.tables.end(),
-                                        [&](const CopiedTable& t) { return t.name == checked.name; });
-        table->rows += *rows;
-        return checked;
-    }
+    if (word(0, "insert"))
+        return insertStatement(piece, tokens);
     if (!word(0, "create"))
         refuse(piece, "olyan utasítás, amilyet a program másolata nem tartalmaz");
+    if (word(1, "database") || word(1, "schema"))
+        return databaseStatement(piece, tokens);
+    if (word(1, "table"))
+        return tableStatement(piece, tokens);
+    return objectStatement(piece, tokens);
+}
 
-    if (word(1, "database") || word(1, "schema")) {
-        std::size_t k = 2;
-        if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
-            k += 3;
-        if (k >= tokens.size() || !isName(tokens[k]) || nameOf(tokens[k]) != kRegistry)
-            refuse(piece, "nem a zelmora adatbázist hozza létre");
-        checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
-        for (++k; k < tokens.size(); ++k)
-            if (!(isName(tokens[k]) || tokens[k].kind == Kind::text || isSymbol(tokens[k], '='))
-                || reachesBeyond(tokens, k))
-                refuse(piece, "az adatbázisnak olyan beállítást ad, amilyet a program másolata nem");
-        databaseMade_ = true;
-        checked.kind = StatementKind::createDatabase;
-        checked.name = std::string(kRegistry);
-        return checked;
+// INSERT INTO table [(columns)] VALUES (literals), …: rows of a table the copy made.
+CheckedStatement CopyChecker::insertStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    if (!word(1, "into"))
+        refuse(piece, "nem a másolat sorait tölti be");
+    std::size_t k = objectName(piece, tokens, 2, checked);
+    const bool known = std::any_of(contents_.tables.begin(), contents_.tables.end(),
+                                   [&](const CopiedTable& t) { return t.name == checked.name; });
+    if (!known)
+        refuse(piece, "a másolatban nem szereplő táblába ír („" + checked.name + "”)");
+    if (k < tokens.size() && isSymbol(tokens[k], '(')) {
+        for (++k; k < tokens.size() && !isSymbol(tokens[k], ')'); ++k)
+            if (!isName(tokens[k]) && !isSymbol(tokens[k], ','))
+                refuse(piece, "nem oszlopneveket sorol fel");
+        ++k;
     }
-    if (word(1, "table")) {
-        std::size_t k = 2;
-        if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
-            k += 3;
-        k = objectName(piece, tokens, k, checked);
-        checkNames(piece, tokens, k, checked);
-        for (std::size_t e = k; e < tokens.size(); ++e) {
-            if (isWord(tokens[e], "select") || isWord(tokens[e], "union"))
-                refuse(piece, "más táblák sorait venné át");
-            if (isWord(tokens[e], "engine")) {
-                const std::size_t value = e + 1 < tokens.size() && isSymbol(tokens[e + 1], '=') ? e + 2 : e + 1;
-                if (value >= tokens.size() || !isLocalEngine(nameOf(tokens[value])))
-                    refuse(piece, "olyan tárolómotort használ, amilyet a program másolata nem");
-            }
+    const auto rows = word(k, "values") ? literalRows(tokens, k + 1) : std::nullopt;
+    if (!rows)
+        refuse(piece, "nem csupa értéket tölt be");
+    checked.kind = StatementKind::insertRows;
+    checked.rows = *rows;
+    const auto table = std::find_if(contents_.tables.begin(), contents_.tables.end(),
+                                    [&](const CopiedTable& t) { return t.name == checked.name; });
+    table->rows += *rows;
+    return checked;
+}
+
+// CREATE DATABASE [IF NOT EXISTS] `zelmora` and its character set options.
+CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    std::size_t k = 2;
+    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
+        k += 3;
+    if (k >= tokens.size() || !isName(tokens[k]) || nameOf(tokens[k]) != kRegistry)
+        refuse(piece, "nem a zelmora adatbázist hozza létre");
+    checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
+    for (++k; k < tokens.size(); ++k)
+        if (!(isName(tokens[k]) || tokens[k].kind == Kind::text || isSymbol(tokens[k], '='))
+            || reachesBeyond(tokens, k))
+            refuse(piece, "az adatbázisnak olyan beállítást ad, amilyet a program másolata nem");
+    databaseMade_ = true;
+    checked.kind = StatementKind::createDatabase;
+    checked.name = std::string(kRegistry);
+    return checked;
+}
+
+// CREATE TABLE as SHOW CREATE TABLE gives it, in the registry and on the server's own files.
+CheckedStatement CopyChecker::tableStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    std::size_t k = 2;
+    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
+        k += 3;
+    k = objectName(piece, tokens, k, checked);
+    checkNames(piece, tokens, k, checked);
+    for (std::size_t e = k; e < tokens.size(); ++e) {
+        if (isWord(tokens[e], "select") || isWord(tokens[e], "union"))
+            refuse(piece, "más táblák sorait venné át");
+        if (isWord(tokens[e], "engine")) {
+            const std::size_t value = e + 1 < tokens.size() && isSymbol(tokens[e + 1], '=') ? e + 2 : e + 1;
+            if (value >= tokens.size() || !isLocalEngine(nameOf(tokens[value])))
+                refuse(piece, "olyan tárolómotort használ, amilyet a program másolata nem");
         }
-        if (std::any_of(contents_.tables.begin(), contents_.tables.end(), [&](const CopiedTable& t) { return t.name == checked.name; }))
-            refuse(piece, "másodszor hozza létre ugyanazt a táblát");
-        checked.kind = StatementKind::createTable;
-        contents_.tables.push_back({checked.name, 0});
-        return checked;
     }
+    if (std::any_of(contents_.tables.begin(), contents_.tables.end(), [&](const CopiedTable& t) { return t.name == checked.name; }))
+        refuse(piece, "másodszor hozza létre ugyanazt a táblát");
+    checked.kind = StatementKind::createTable;
+    contents_.tables.push_back({checked.name, 0});
+    return checked;
+}
 
-    // A view, trigger, routine or event, as SHOW CREATE gives it: CREATE [ALGORITHM=…]
-    // DEFINER=… [SQL SECURITY …] VIEW|TRIGGER|FUNCTION|PROCEDURE|EVENT name …
+// A view, trigger, routine or event, as SHOW CREATE gives it: CREATE [ALGORITHM=…]
+// DEFINER=… [SQL SECURITY …] VIEW|TRIGGER|FUNCTION|PROCEDURE|EVENT name …
+CheckedStatement CopyChecker::objectStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
     std::size_t k = 1;
     std::optional<std::pair<std::size_t, std::size_t>> definer;  // from its first byte to past its last
     for (; k < tokens.size(); ++k) {

@@ -94,6 +94,10 @@ public:
     CopyContents finish();
 
 private:
+    CheckedStatement insertStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement databaseStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement tableStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement objectStatement(const Piece& piece, const std::vector<Token>& tokens);
     [[noreturn]] void refuse(const Piece& piece, const std::string& reason) const;
     void checkNames(const Piece& piece, const std::vector<Token>& tokens, std::size_t from,
                     CheckedStatement& checked) const;
