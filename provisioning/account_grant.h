@@ -22,6 +22,10 @@ ServerVersion parseServerVersion(std::string_view versionText);
 // (MariaDB 10.2 and later, MySQL 5.7.8 and later).
 bool knowsAccountStatements(const ServerVersion& version);
 
+// The application account as a DEFINER clause names it: the account that accountGrantStatements
+// makes and grants its rights on `zelmora`.
+inline constexpr std::string_view kApplicationDefiner = "`zelmora`@`localhost`";
+
 // Raises Failure for a password that cannot be given to the application account: an empty one,
 // or one with a NUL character.
 void checkApplicationPassword(std::string_view password);

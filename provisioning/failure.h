@@ -23,4 +23,11 @@ private:
     std::string detail_;
 };
 
+// The user stopped a long operation (raised by its progress report, e.g. from "Mégse"); the
+// operation undoes what it began and passes this on.
+class OperationStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "A műveletet a felhasználó leállította."; }
+};
+
 } // namespace provisioning

@@ -5,10 +5,12 @@
 #include "provisioning/create_sequence.h"
 #include "provisioning/database_removal.h"
 #include "provisioning/failure.h"
+#include "provisioning/registry_restore.h"
 #include "provisioning/registry_use.h"
 #include "provisioning/secret.h"
 
 #include <numeric>
+#include <stdexcept>
 
 namespace provisioning {
 namespace {
@@ -32,6 +34,7 @@ std::optional<RegistryTables> tablesChangedBy(RegistryOperation operation)
     case RegistryOperation::create:
         return RegistryTables::registry;
     case RegistryOperation::removal:
+    case RegistryOperation::restore:
         return RegistryTables::wholeDatabase;
     case RegistryOperation::accountOnly:
         break;
@@ -57,8 +60,10 @@ private:
     std::optional<std::string> text_;
 };
 
-// The order of checks and questions, then the change; fills the outcome as it goes.
-void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome)
+// The order of checks and questions, then the change; fills the outcome as it goes. A restore
+// reads its statements from restoreFrom.
+void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
+                CopySource* restoreFrom)
 {
     const OperationLock lock(connection);
     if (!lock.held()) {
@@ -121,20 +126,25 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     case RegistryOperation::accountOnly:
         runAccountSetup(connection, *password.text());
         break;
+    case RegistryOperation::restore: {
+        const std::uint64_t rows = outcome.restored ? outcome.restored->rowsInAll() : 0;
+        restoreRegistryCopy(connection, *restoreFrom, *password.text(),
+                            [&](const CopyProgress& done) { frontEnd.restoreProgress(done, rows); });
+        break;
+    }
     }
     outcome.ending = Ending::done;
 }
 
-} // namespace
-
-OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
-                                      OperationFrontEnd& frontEnd)
+// The operation in the guard, its failures into the outcome.
+void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
+                CopySource* restoreFrom)
 {
     CountingConnection counted(connection);
-    OperationOutcome outcome;
-    outcome.operation = operation;
     try {
-        runChecked(counted, frontEnd, outcome);
+        runChecked(counted, frontEnd, outcome, restoreFrom);
+    } catch (const OperationStopped&) {
+        outcome.ending = Ending::restoreStopped;
     } catch (const Failure& failure) {
         outcome.ending = Ending::failed;
         outcome.failure = std::current_exception();
@@ -143,6 +153,35 @@ OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation 
         outcome.ending = Ending::failed;
         outcome.failure = std::current_exception();
     }
+}
+
+} // namespace
+
+OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
+                                      OperationFrontEnd& frontEnd)
+{
+    OperationOutcome outcome;
+    outcome.operation = operation;
+    if (operation == RegistryOperation::restore) {
+        outcome.failure = std::make_exception_ptr(std::invalid_argument("a restore needs its copy: runRegistryRestore"));
+        return outcome;
+    }
+    runGuarded(connection, frontEnd, outcome, nullptr);
+    return outcome;
+}
+
+OperationOutcome runRegistryRestore(Connection& connection, CopySource& copy, OperationFrontEnd& frontEnd)
+{
+    OperationOutcome outcome;
+    outcome.operation = RegistryOperation::restore;
+    try {
+        outcome.restored = checkRegistryCopy(copy);
+    } catch (const Failure&) {
+        outcome.ending = Ending::copyRefused;
+        outcome.failure = std::current_exception();
+        return outcome;
+    }
+    runGuarded(connection, frontEnd, outcome, &copy);
     return outcome;
 }
 

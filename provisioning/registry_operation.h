@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/copy_script.h"
+#include "provisioning/registry_copy.h"
 #include "provisioning/registry_sessions.h"
 
 #include <cstdint>
@@ -13,9 +15,10 @@ namespace provisioning {
 class Connection;
 struct RegistryInUse;
 
-// What a user asks of the registry: "Létrehoz" (create), "Adatbásis törlése" (removal), or only
-// the application account's password and rights (accountOnly), which leaves the database as it is.
-enum class RegistryOperation { create, removal, accountOnly };
+// What a user asks of the registry: "Létrehoz" (create), "Adatbásis törlése" (removal), only
+// the application account's password and rights (accountOnly), which leaves the database as it
+// is, or the registry put back from a copy (restore).
+enum class RegistryOperation { create, removal, accountOnly, restore };
 
 // The answer to the question asked before a registry in use loses data.
 enum class DataLossAnswer { keepData, loseData, accountOnly };
@@ -45,6 +48,13 @@ public:
     virtual RegistryCopy copyRegistry(Connection& connection, std::uint64_t rowsInAll) = 0;
     // The create sequence's progress report k (1..8); after a removal, each k with "".
     virtual void report(int k, const std::string& text) = 0;
+    // How far a restore has got, of rowsInAll rows in the copy; raising OperationStopped stops it
+    // and leaves the registry as it was.
+    virtual void restoreProgress(const CopyProgress& done, std::uint64_t rowsInAll)
+    {
+        static_cast<void>(done);
+        static_cast<void>(rowsInAll);
+    }
 };
 
 // How a guarded operation ended.
@@ -58,6 +68,8 @@ struct OperationOutcome {
         copyStopped,            // the user stopped the copy
         copyFailed,             // the copy could not be made (copyFailure)
         failed,                 // the server or the connection failed (failure)
+        copyRefused,            // the copy to restore is not one of the program's (failure)
+        restoreStopped,         // the user stopped the restore; the registry is as it was
     };
     Ending ending = Ending::failed;
     RegistryOperation operation = RegistryOperation::create;  // what ran, or was to run
@@ -65,6 +77,7 @@ struct OperationOutcome {
     std::string copyPath;     // the copy made before the change, if one was
     std::string copyFailure;
     std::exception_ptr failure;
+    std::optional<CopyContents> restored;  // what a restore put back (done) or was to (later endings)
     // Failed because the server refused the account's rights before anything changed: another
     // login may mend it, and the operation may run again from the start.
     bool refusedBeforeAnyChange = false;
@@ -78,5 +91,11 @@ struct OperationOutcome {
 // returned in the outcome, never raised.
 OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
                                       OperationFrontEnd& frontEnd);
+
+// The restore from a copy in the same safe way: the copy is read and checked in full
+// (checkRegistryCopy) before anything else, and refused (copyRefused) before anything is sent;
+// then the order above, asking askBeforeDataLoss(restore, …) when the registry is in use
+// (accountOnly counts as keepData), and restoreRegistryCopy with the application password.
+OperationOutcome runRegistryRestore(Connection& connection, CopySource& copy, OperationFrontEnd& frontEnd);
 
 } // namespace provisioning

@@ -7,6 +7,7 @@
 #include "provisioning/registry_operation.h"
 #include "provisioning/registry_schema.h"
 #include "provisioning/registry_use.h"
+#include "text_copy_source.h"
 
 #include <mysqld_error.h>
 
@@ -69,6 +70,14 @@ public:
         }
         if (has("SELECT TABLE_NAME, TABLE_TYPE"))
             return record("in use", registryTables());
+        // What a restore reads of the registry and its session before it changes anything.
+        if (has("SELECT TRIGGER_NAME") || has("SELECT ROUTINE_NAME") || has("SELECT EVENT_NAME") || has("USE ")
+            || text.starts_with("SET "))
+            return {};
+        if (has("information_schema.SCHEMATA") || has("mysql.user"))
+            return {{"1"}};
+        if (has("@@SESSION.sql_mode"))
+            return {{"", "SYSTEM", "1", "1", "utf8mb4_general_ci"}};
         if (has("information_schema.TRIGGERS"))
             return {{state_.inUse ? "1" : "0"}};
         if (has("information_schema.COLUMNS"))
@@ -364,4 +373,69 @@ TEST(RegistryOperation, ARefusalCountsAsBeforeAnyChangeOnlyWhenNothingWasSent)
     const OperationOutcome outcome = runRegistryOperation(server, RegistryOperation::create, user);
     EXPECT_EQ(outcome.ending, Ending::failed);
     EXPECT_FALSE(outcome.refusedBeforeAnyChange);
+}
+
+// A restore destroys the registry as a removal does: the same checks, the question with the
+// restore named and no account-only answer, the copy before the change, the probe again; the
+// copy to restore is read in full before the lock.
+TEST(RegistryOperation, TheRestoreAsksAndCopiesAsARemovalDoes)
+{
+    const std::string copy =
+        "-- A zelmora adatbázis másolata (10.11.6-MariaDB).\n"
+        "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `zelmora`;\nUSE `zelmora`;\n"
+        "DROP TABLE IF EXISTS `berlo`;\nCREATE TABLE `berlo` (`IDb` int) ENGINE=MyISAM;\n"
+        "INSERT INTO `berlo` (`IDb`) VALUES (1),(2);\n-- A másolat teljes.\n";
+    using enum DataLossAnswer;
+    const std::vector<std::string> upToTheQuestion = {"lock", "sessions", "probe", "in use", "ask"};
+    const auto then = [&](std::vector<std::string> rest) {
+        std::vector<std::string> all = upToTheQuestion;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        DataLossAnswer answer;
+        Ending ending;
+        std::vector<std::string> beforeChange;
+    } cases[] = {
+        {"Igen: password, copy, probe again, then the restore", loseData, Ending::done,
+         then({"password", "copy", "probe", "in use"})},
+        {"the account only is no answer to a restore", accountOnly, Ending::declined, then({"unlock"})},
+        {"Nem", keepData, Ending::declined, then({"unlock"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> events;
+        ScriptedServer server(inUse(), events);
+        struct Asked : ScriptedUser {
+            using ScriptedUser::ScriptedUser;
+            RegistryOperation operation = RegistryOperation::create;
+            DataLossAnswer askBeforeDataLoss(RegistryOperation asked, const RegistryInUse& inUse) override
+            {
+                operation = asked;
+                return ScriptedUser::askBeforeDataLoss(asked, inUse);
+            }
+        } user(events);
+        user.answer = c.answer;
+        TextCopySource source(copy);
+        const OperationOutcome outcome = runRegistryRestore(server, source, user);
+        EXPECT_EQ(outcome.ending, c.ending);
+        EXPECT_EQ(user.operation, RegistryOperation::restore);
+        EXPECT_EQ(beforeTheChange(events), c.beforeChange);
+        ASSERT_TRUE(outcome.restored);
+        EXPECT_EQ(outcome.restored->tables, (std::vector<CopiedTable>{{"berlo", 2}}));
+        if (c.ending == Ending::done) {
+            EXPECT_EQ(outcome.copyPath, "/copies/zelmora-2026-12-16-1200.sql");
+            // The registry's tables aside and the copy's in, in one statement.
+            const auto rename = std::find_if(events.begin(), events.end(),
+                                             [](const std::string& e) { return e.starts_with("change RENAME TABLE "); });
+            ASSERT_NE(rename, events.end());
+            EXPECT_TRUE(rename->starts_with("change RENAME TABLE `zelmora`.`berlo` TO `zelmora_visszaallitas_regi`.`berlo`, "))
+                << *rename;
+            EXPECT_TRUE(rename->ends_with(", `zelmora_visszaallitas`.`berlo` TO `zelmora`.`berlo`")) << *rename;
+            EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                    [](const std::string& e) { return e.starts_with("change RENAME TABLE "); }),
+                      1);
+        }
+    }
 }

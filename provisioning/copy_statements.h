@@ -1,0 +1,124 @@
+#pragma once
+
+// The pieces of a registry copy as checkRegistryCopy reads them, one statement at a time, for
+// the restore that sends them (registry_restore.cpp) and for the tests.
+#include "provisioning/copy_script.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace provisioning::copy_script {
+
+// A statement of the script as the standard client would send it (without its delimiter), or a
+// line comment ("-- …", "# …") between statements.
+struct Piece {
+    enum class Kind { statement, lineComment, end };
+    Kind kind = Kind::end;
+    std::string text;          // a comment's text after "--" or "#", without the line break
+    std::uint64_t line = 0;    // where it starts, from 1
+    std::uint64_t number = 0;  // a statement's number in the script, from 1
+    bool terminated = true;    // false for text that the file's end cut off before its delimiter
+};
+
+// Splits a script into statements the way the mysql/mariadb client does: quotes ('…', "…",
+// `…`) with backslash escapes and doubled quotes, "-- " and "#" and /* */ comments, versioned
+// comments /*!NNNNN … */ kept as code, and DELIMITER lines. Streams: holds one statement at a
+// time, and raises Failure for one over kLargestCopyStatement.
+class ScriptReader {
+public:
+    explicit ScriptReader(CopySource& source);
+    Piece next();
+
+private:
+    bool fill(std::size_t ahead);
+    char at(std::size_t ahead) const { return buffer_[position_ + ahead]; }
+    bool lineCommentStarts();
+    void skipBlockComment(std::string* text);
+    std::string restOfLine(std::uint64_t line);
+    Piece statement();
+
+    CopySource& source_;
+    std::string buffer_;
+    std::size_t position_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t statements_ = 0;
+    std::string delimiter_ = ";";
+};
+
+// A token of a statement's text; versioned comments' contents count as code, other comments as
+// nothing.
+struct Token {
+    enum class Kind { word, name, text, number, variable, symbol };
+    Kind kind = Kind::symbol;
+    std::string_view text;  // as written: a name with its backticks, a text with its quotes
+    std::size_t offset = 0;
+};
+std::vector<Token> tokenize(std::string_view statement);
+
+// What a statement of an accepted copy does.
+enum class StatementKind {
+    sessionSetting,  // SET of the session's character set, sql_mode, time zone, checks
+    createDatabase,  // CREATE DATABASE IF NOT EXISTS `zelmora` …
+    useDatabase,     // USE `zelmora`
+    dropTable,
+    createTable,
+    insertRows,
+    dropObject,      // DROP VIEW / TRIGGER / FUNCTION / PROCEDURE / EVENT IF EXISTS
+    createView,
+    createTrigger,
+    createRoutine,
+    createEvent,
+};
+
+struct CheckedStatement {
+    StatementKind kind = StatementKind::sessionSetting;
+    std::string name;        // the table or object it names
+    std::uint64_t rows = 0;  // the rows an INSERT adds
+    // Where the text names the database `zelmora` itself (as a qualifier, or the database made
+    // or used): offsets of those names in the statement's text, each as long as its token.
+    std::vector<std::pair<std::size_t, std::size_t>> databaseNames;
+    // For a view, trigger, routine or event: the text to send, its DEFINER the application
+    // account's.
+    std::string objectText;
+};
+
+// Checks a copy's pieces in order against the shapes of the program's own copies, and gathers
+// what it holds. Raises Failure (in Hungarian, naming the statement and its line) for any other.
+class CopyChecker {
+public:
+    CheckedStatement statement(const Piece& piece);
+    void comment(const Piece& piece);
+    // At the script's end: raises Failure for a copy that is not complete.
+    CopyContents finish();
+
+private:
+    CheckedStatement insertStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement databaseStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement tableStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement objectStatement(const Piece& piece, const std::vector<Token>& tokens);
+    [[noreturn]] void refuse(const Piece& piece, const std::string& reason) const;
+    void checkNames(const Piece& piece, const std::vector<Token>& tokens, std::size_t from,
+                    CheckedStatement& checked) const;
+    std::size_t objectName(const Piece& piece, const std::vector<Token>& tokens, std::size_t at,
+                           CheckedStatement& checked) const;
+
+    CopyContents contents_;
+    std::vector<std::string> headerComments_;
+    std::vector<std::string> trailingComments_;  // those after the last statement
+    std::uint64_t statements_ = 0;
+    bool databaseMade_ = false;  // CREATE DATABASE seen
+    bool databaseUsed_ = false;  // USE seen: bare names are the registry's from here on
+};
+
+// The name of a word or backticked name token, backticks removed and doubled ones made single.
+std::string nameOf(const Token& token);
+
+// What the header comments say: the server's version and when the copy was made.
+void readHeader(const std::vector<std::string>& comments, CopyContents& contents);
+
+// The "-- Sorok: `t`=1, …" comment's tables, or none when the text is not one.
+std::optional<std::vector<CopiedTable>> parseRowSummary(std::string_view comment);
+
+} // namespace provisioning::copy_script

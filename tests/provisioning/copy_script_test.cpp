@@ -1,0 +1,318 @@
+// A registry copy read back without a server: split into statements as the standard client
+// splits it, every statement held against the shapes of the program's own copies, and anything
+// else refused before a single statement reaches a connection.
+#include "provisioning/connection.h"
+#include "provisioning/copy_script.h"
+#include "provisioning/copy_statements.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_operation.h"
+#include "text_copy_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace provisioning;
+using copy_script::Piece;
+
+namespace {
+
+// A copy as the writer writes it on MariaDB: header, session settings, the database, two tables
+// with rows (text that looks like SQL inside the quotes), a view, and in a DELIMITER block a
+// trigger and a procedure of several statements.
+const std::string kHeader =
+    "-- A zelmora adatbázis másolata (10.11.6-MariaDB-0+deb12u1).\n"
+    "-- Visszaállítás: mariadb < fájl  vagy  mysql < fájl (Windowson: mysql.exe).\n\n";
+const std::string kSettings =
+    "SET NAMES utf8mb4;\n"
+    "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n"
+    "SET @OLD_TIME_ZONE = @@TIME_ZONE, TIME_ZONE = '+00:00';\n"
+    "SET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
+    "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n\n"
+    "CREATE DATABASE IF NOT EXISTS `zelmora` /*!40100 DEFAULT CHARACTER SET latin2 COLLATE latin2_hungarian_ci */;\n";
+const std::string kUse = "USE `zelmora`;\n";
+const std::string kTables =
+    "\nDROP TABLE IF EXISTS `berlo`;\n"
+    "CREATE TABLE `berlo` (\n"
+    "  `IDb` int(10) unsigned NOT NULL AUTO_INCREMENT,\n"
+    "  `bNev` varchar(45) COLLATE latin2_hungarian_ci DEFAULT '',\n"
+    "  PRIMARY KEY (`IDb`)\n"
+    ") ENGINE=MyISAM AUTO_INCREMENT=3 DEFAULT CHARSET=latin2 COLLATE=latin2_hungarian_ci;\n"
+    "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES\n"
+    "(1,'Kővári; Ödön'),\n"
+    "(2,'O\\'Brien -- nem megjegyzés /* sem */ `x` \\\\');\n"
+    "\nDROP TABLE IF EXISTS `iratok`;\n"
+    "CREATE TABLE `iratok` (`id` int NOT NULL, `kep` longblob, `osszeg` decimal(12,2)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"
+    "INSERT INTO `iratok` (`id`, `kep`, `osszeg`) VALUES\n"
+    "(1,0x00FF3B,-0.01),\n"
+    "(2,'',NULL),\n"
+    "(3,NULL,1.5e-10);\n";
+const std::string kObjects =
+    "\nDROP VIEW IF EXISTS `osszesito`;\n"
+    "CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `osszesito` AS select "
+    "`b`.`bNev` AS `bNev`,`i`.`osszeg` AS `osszeg` from (`zelmora`.`berlo` `b` join `zelmora`.`iratok` `i` "
+    "on(`i`.`id` = `b`.`IDb`));\n"
+    "\nDELIMITER ;;\n"
+    "DROP TRIGGER IF EXISTS `iratok_jelzes`;;\n"
+    "CREATE DEFINER=`root`@`localhost` TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok\n"
+    "  FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);;\n"
+    "DROP PROCEDURE IF EXISTS `berlok_szama`;;\n"
+    "CREATE DEFINER=`root`@`localhost` PROCEDURE `berlok_szama`()\n"
+    "BEGIN\n"
+    "  DECLARE n INT;\n"
+    "  SELECT COUNT(*) INTO n FROM zelmora.berlo;\n"
+    "  SELECT n;\n"
+    "END;;\n"
+    "DELIMITER ;\n";
+const std::string kEnd =
+    "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE, FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS,"
+    " UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
+    "-- A másolat teljes.\n";
+const std::string kCopy = kHeader + kSettings + kUse + kTables + kObjects + kEnd;
+
+std::vector<std::string> statementsOf(const std::string& script)
+{
+    TextCopySource source(script, 5);
+    copy_script::ScriptReader reader(source);
+    std::vector<std::string> statements;
+    for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next())
+        statements.push_back(piece.kind == Piece::Kind::lineComment ? "comment:" + piece.text
+                                                                    : std::to_string(piece.line) + ":" + piece.text);
+    return statements;
+}
+
+// A connection that no call may reach.
+class NoServer : public Connection {
+public:
+    void execute(const StatementText& statement) override { ADD_FAILURE() << "sent: " << statement.front(); }
+    std::vector<ResultRow> query(const StatementText& statement) override
+    {
+        ADD_FAILURE() << "asked: " << statement.front();
+        return {};
+    }
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>&) override
+    {
+        ADD_FAILURE() << "read: " << statement.front();
+    }
+    std::string serverVersion() override { return "10.11.6-MariaDB"; }
+    std::string escapeString(std::string_view text) override { return std::string(text); }
+};
+
+struct NoAnswers : OperationFrontEnd {
+    DataLossAnswer askBeforeDataLoss(RegistryOperation, const RegistryInUse&) override
+    {
+        ADD_FAILURE() << "asked";
+        return DataLossAnswer::keepData;
+    }
+    std::optional<std::string> applicationPassword() override { return "jelszó-ő"; }
+    RegistryCopy copyRegistry(Connection&, std::uint64_t) override { return {}; }
+    void report(int, const std::string&) override {}
+};
+
+} // namespace
+
+TEST(ScriptReader, SplitsAsTheClientDoes)
+{
+    const struct {
+        const char* name;
+        std::string script;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"delimiter inside quotes and names",
+         "SELECT 'a;b', \"c;d\", `e;f`;\nSELECT 2;",
+         {"1:SELECT 'a;b', \"c;d\", `e;f`", "2:SELECT 2"}},
+        {"escaped and doubled quotes",
+         "SELECT 'it\\'s;', 'x''y;', \"q\\\";\", `a``;b`;SELECT 'end\\\\';SELECT 3;",
+         {"1:SELECT 'it\\'s;', 'x''y;', \"q\\\";\", `a``;b`", "1:SELECT 'end\\\\'", "1:SELECT 3"}},
+        {"line comments between and inside statements",
+         "-- first\n# second\nSELECT 1 -- not; the end\n, 2;\n--\tthird\n",
+         {"comment:first", "comment:second", "3:SELECT 1 \n, 2", "comment:\tthird"}},
+        {"a double dash without a blank is no comment",
+         "SELECT 1--2;", {"1:SELECT 1--2"}},
+        {"block comments dropped, versioned ones kept",
+         "/* a; b */ SELECT /* c; */ 1 /*!40100 , 2 */ /*M!100100 , 3 */;",
+         {"1:SELECT   1 /*!40100 , 2 */ /*M!100100 , 3 */"}},
+        {"delimiter lines",
+         "DELIMITER ;;\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;;\ndelimiter ;\nSELECT 3;",
+         {"2:CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "4:SELECT 3"}},
+        {"line numbers across quoted line breaks",
+         "SELECT 'a\nb\nc';\n\nSELECT 2;", {"1:SELECT 'a\nb\nc'", "5:SELECT 2"}},
+        {"text cut off by the end", "SELECT 1;\nSELECT 'open", {"1:SELECT 1", "2:SELECT 'open"}},
+        {"CR LF lines", "-- fej\r\nSELECT 1;\r\n", {"comment:fej", "2:SELECT 1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statementsOf(c.script), c.statements) << c.name;
+}
+
+TEST(CheckRegistryCopy, AcceptsTheWritersCopyAndSaysWhatItHolds)
+{
+    const struct {
+        const char* name;
+        std::string copy;
+        std::optional<std::string> madeAt;
+        bool rowsFromSummary;
+    } cases[] = {
+        {"as written today", kCopy, std::nullopt, false},
+        {"with the closing summary", kCopy + "-- Sorok: `berlo`=2, `iratok`=3\n", std::nullopt, true},
+        {"with the time in the header and restore instructions",
+         "-- A zelmora adatbázis másolata (10.11.6-MariaDB-0+deb12u1).\n-- Készült: 2026-12-16 12:00:05\n"
+         "-- Visszaállítás a programmal: „Visszaállítás másolatból…”, vagy: zelmora-setup --restore FÁJL\n"
+             + kSettings + kUse + kTables + kObjects + kEnd,
+         "2026-12-16 12:00:05", false},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy);
+        const CopyContents contents = checkRegistryCopy(source);
+        EXPECT_EQ(contents.serverVersion, "10.11.6-MariaDB-0+deb12u1") << c.name;
+        EXPECT_EQ(contents.madeAt, c.madeAt) << c.name;
+        EXPECT_EQ(contents.tables, (std::vector<CopiedTable>{{"berlo", 2}, {"iratok", 3}})) << c.name;
+        EXPECT_EQ(contents.rowsInAll(), 5u) << c.name;
+        EXPECT_EQ(contents.views, std::vector<std::string>{"osszesito"}) << c.name;
+        EXPECT_EQ(contents.triggers, std::vector<std::string>{"iratok_jelzes"}) << c.name;
+        EXPECT_EQ(contents.routines, std::vector<std::string>{"berlok_szama"}) << c.name;
+        EXPECT_TRUE(contents.events.empty()) << c.name;
+        EXPECT_EQ(contents.rowsFromSummary, c.rowsFromSummary) << c.name;
+    }
+}
+
+// Every object is made to run as the application account, whatever definer the file names.
+TEST(CheckRegistryCopy, ObjectsRunAsTheApplicationAccount)
+{
+    TextCopySource source(kHeader + kSettings + kUse + kTables + kObjects + kEnd);
+    copy_script::ScriptReader reader(source);
+    copy_script::CopyChecker checker;
+    std::vector<std::string> objects;
+    for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next())
+        if (piece.kind == Piece::Kind::statement)
+            if (const auto checked = checker.statement(piece); !checked.objectText.empty())
+                objects.push_back(checked.objectText.substr(0, checked.objectText.find(" AS ")));
+    EXPECT_EQ(objects, (std::vector<std::string>{
+                           "CREATE ALGORITHM=UNDEFINED DEFINER=`zelmora`@`localhost` SQL SECURITY DEFINER VIEW `osszesito`",
+                           "CREATE DEFINER=`zelmora`@`localhost` TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON "
+                           "zelmora.iratok\n  FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0)",
+                           "CREATE DEFINER=`zelmora`@`localhost` PROCEDURE `berlok_szama`()\nBEGIN\n  DECLARE n INT;\n"
+                           "  SELECT COUNT(*) INTO n FROM zelmora.berlo;\n  SELECT n;\nEND"}));
+}
+
+// Each changed copy is refused with the statement and line named, and the guarded restore sends
+// nothing at all, not even its look-ups.
+TEST(CheckRegistryCopy, RefusesWhatTheProgramsCopiesDoNotHoldBeforeAnythingIsSent)
+{
+    const std::string afterUse = kHeader + kSettings + kUse + kTables;
+    const std::string rest = kObjects + kEnd;
+    const struct {
+        const char* name;
+        std::string copy;
+        const char* reason;
+    } cases[] = {
+        {"grant", afterUse + "GRANT ALL ON *.* TO 'zelmora'@'localhost';\n" + rest, "olyan utasítás"},
+        {"account", afterUse + "CREATE USER 'x'@'%' IDENTIFIED BY 'y';\n" + rest, "olyan utasítás"},
+        {"grant in a versioned comment", afterUse + "/*!50000 GRANT ALL ON *.* TO x */;\n" + rest, "olyan utasítás"},
+        {"a quote that the client ends earlier", afterUse + "INSERT INTO `berlo` VALUES (5, 'a\\\\'); GRANT ALL ON *.* TO x; -- ');\n" + rest, "olyan utasítás"},
+        {"table in another database", afterUse + "CREATE TABLE mysql.t (n int);\n" + rest, "másik adatbázist"},
+        {"use of another database", afterUse + "USE mysql;\n" + rest, "nem a zelmora adatbázisra vált"},
+        {"another database made", afterUse + "CREATE DATABASE masik;\n" + rest, "nem a zelmora adatbázist"},
+        {"database dropped", afterUse + "DROP DATABASE zelmora;\n" + rest, "olyan törlés"},
+        {"two tables dropped", afterUse + "DROP TABLE IF EXISTS berlo, mysql.user;\n" + rest, "egynél több"},
+        {"load data", afterUse + "LOAD DATA INFILE '/etc/passwd' INTO TABLE berlo;\n" + rest, "olyan utasítás"},
+        {"select into outfile", afterUse + "SELECT * FROM berlo INTO OUTFILE '/tmp/x';\n" + rest, "olyan utasítás"},
+        {"insert from a select", afterUse + "INSERT INTO berlo (IDb, bNev) SELECT 9, User FROM mysql.user;\n" + rest, "nem csupa értéket"},
+        {"insert with a subquery", afterUse + "INSERT INTO berlo VALUES (9, (SELECT authentication_string FROM mysql.user));\n" + rest, "nem csupa értéket"},
+        {"insert into another database", afterUse + "INSERT INTO mysql.user VALUES (1);\n" + rest, "másik adatbázist"},
+        {"insert into a table not in the copy", afterUse + "INSERT INTO naplo VALUES (1);\n" + rest, "nem szereplő táblába"},
+        {"table before the use", kHeader + kSettings + "CREATE TABLE t (n int);\n" + kUse + kTables + rest, "előtt áll"},
+        {"foreign key into another database", afterUse + "CREATE TABLE t2 (n int, FOREIGN KEY (n) REFERENCES masik.t (n)) ENGINE=InnoDB;\n" + rest, "másik adatbázist"},
+        {"table over a connection", afterUse + "CREATE TABLE t3 (n int) ENGINE=FEDERATED CONNECTION='mysql://a@b/c/d';\n" + rest, "túl is elérne"},
+        {"table files elsewhere", afterUse + "CREATE TABLE t4 (n int) ENGINE=MyISAM DATA DIRECTORY='/tmp';\n" + rest, "túl is elérne"},
+        {"table of another engine", afterUse + "CREATE TABLE t5 (n int) ENGINE=CONNECT;\n" + rest, "tárolómotort"},
+        {"table from a select", afterUse + "CREATE TABLE t6 SELECT * FROM zelmora.berlo;\n" + rest, "más táblák sorait"},
+        {"view of another database", afterUse + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select `User` from `mysql`.`user`;\n" + rest, "másik adatbázist"},
+        {"view of another database behind an alias", afterUse + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select mysql.user.User from zelmora.berlo mysql;\n" + rest, "másik adatbázist"},
+        {"view without a definer", afterUse + "CREATE VIEW v AS select 1;\n" + rest, "definiálóját"},
+        {"trigger writing elsewhere", afterUse + "CREATE DEFINER=`root`@`localhost` TRIGGER t BEFORE INSERT ON berlo FOR EACH ROW DELETE FROM masik.naplo;\n" + rest, "másik adatbázist"},
+        {"trigger on a table not in the copy", afterUse + "CREATE DEFINER=`root`@`localhost` TRIGGER t BEFORE INSERT ON naplo FOR EACH ROW SET @x = 1;\n" + rest, "nem szereplő táblához"},
+        {"procedure granting", afterUse + "CREATE DEFINER=`root`@`localhost` PROCEDURE p() GRANT ALL ON *.* TO zelmora@localhost;\n" + rest, "túl is elérne"},
+        {"procedure with dynamic SQL", afterUse + "CREATE DEFINER=`root`@`localhost` PROCEDURE p() PREPARE s FROM @q;\n" + rest, "túl is elérne"},
+        {"event writing a file", afterUse + "CREATE DEFINER=`root`@`localhost` EVENT e ON SCHEDULE EVERY 1 DAY DO SELECT 1 INTO OUTFILE '/tmp/e';\n" + rest, "túl is elérne"},
+        {"global setting", afterUse + "SET GLOBAL general_log = 1;\n" + rest, "munkamenet-beállítása"},
+        {"password", afterUse + "SET PASSWORD FOR 'root'@'localhost' = PASSWORD('x');\n" + rest, "munkamenet-beállítása"},
+        {"cut off in a statement", (kHeader + kSettings + kUse + kTables).substr(0, (kHeader + kSettings + kUse + kTables).size() - 20), "nem teljes"},
+        {"without its closing line", kHeader + kSettings + kUse + kTables + kObjects, "nem teljes"},
+        {"a statement after the closing line", kCopy + "DROP TABLE IF EXISTS `berlo`;\n", "nem teljes"},
+        {"a closing summary that does not match", kCopy + "-- Sorok: `berlo`=3, `iratok`=3\n", "nem egyezik"},
+        {"empty", "", "nem teljes"},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy);
+        try {
+            checkRegistryCopy(source);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << c.name << ": " << failure.what();
+        }
+        NoServer server;
+        NoAnswers user;
+        const OperationOutcome outcome = runRegistryRestore(server, source, user);
+        EXPECT_EQ(outcome.ending, OperationOutcome::Ending::copyRefused) << c.name;
+    }
+}
+
+// Where a refusal is, in the file: the statement's number and its first line.
+TEST(CheckRegistryCopy, TheRefusalNamesTheStatementAndItsLine)
+{
+    TextCopySource source(kHeader + kSettings + kUse + kTables + "\n\nGRANT ALL\n ON *.* TO x;\n" + kObjects + kEnd);
+    try {
+        checkRegistryCopy(source);
+        ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(),
+                     "A fájl nem a program másolata, ezért nem állítható vissza: a(z) 14. utasítás (31. sor) "
+                     "olyan utasítás, amilyet a program másolata nem tartalmaz: „GRANT ALL ON *.* TO x”.");
+    }
+}
+
+// A hostile file cannot make the reader hold more than one statement's cap: an endless quote is
+// refused once it passes 16 MiB.
+TEST(CheckRegistryCopy, AnEndlessStatementIsRefusedAtTheCap)
+{
+    class EndlessQuote : public CopySource {
+    public:
+        void rewind() override { handedOut = 0; }
+        std::size_t read(char* buffer, std::size_t size) override
+        {
+            const std::string start = "INSERT INTO t VALUES ('";
+            for (std::size_t i = 0; i < size; ++i)
+                buffer[i] = handedOut + i < start.size() ? start[handedOut + i] : 'x';
+            handedOut += size;
+            return size;
+        }
+        std::uint64_t handedOut = 0;
+    } source;
+    EXPECT_THROW(checkRegistryCopy(source), Failure);
+    EXPECT_LT(source.handedOut, kLargestCopyStatement + (1u << 20));
+}
+
+// Listing copies reads a copy's start and end only when it has the closing summary; an earlier
+// copy without it is read in full.
+TEST(ReadCopySummary, ReadsTheEndsOfACopyWithItsSummary)
+{
+    std::string rows = "INSERT INTO `iratok` (`id`, `kep`, `osszeg`) VALUES\n(4,NULL,0)";
+    for (int k = 5; k < 20000; ++k)
+        rows += ",\n(" + std::to_string(k) + ",NULL,0)";
+    rows += ";\n";
+    const std::string copy = kHeader + kSettings + kUse + kTables + rows + kObjects + kEnd;
+
+    TextCopySource summarised(copy + "-- Sorok: `berlo`=2, `iratok`=19999\n", 1 << 16);
+    const CopyContents fast = readCopySummary(summarised);
+    EXPECT_EQ(fast.tables, (std::vector<CopiedTable>{{"berlo", 2}, {"iratok", 19999}}));
+    EXPECT_EQ(fast.serverVersion, "10.11.6-MariaDB-0+deb12u1");
+    EXPECT_TRUE(fast.rowsFromSummary);
+    EXPECT_LE(summarised.handedOut, 128u * 1024);
+
+    TextCopySource earlier(copy, 1 << 16);
+    const CopyContents counted = readCopySummary(earlier);
+    EXPECT_EQ(counted.tables, fast.tables);
+    EXPECT_FALSE(counted.rowsFromSummary);
+    EXPECT_GE(earlier.handedOut, copy.size());
+}

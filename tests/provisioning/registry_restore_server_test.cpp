@@ -1,0 +1,313 @@
+// The restore from a copy against the real servers: a copy written by the program's own writer
+// brings back every row, view, trigger and routine, and the application account's login; a
+// restore that fails or is stopped on the way, before or after the copy's tables took the
+// registry's place, leaves the registry as it was and no database of its own.
+#include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "provisioning/failure.h"
+#include "provisioning/registry_copy.h"
+#include "provisioning/registry_operation.h"
+#include "provisioning/registry_restore.h"
+#include "text_copy_source.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace provisioning;
+
+namespace {
+
+// An office's registry: edited lessees with accented text and a NULL, InnoDB tables of its own
+// joined by a foreign key, with every byte value in a blob; two views, the one reading the
+// other; a trigger and a procedure that run as the application account.
+const char* const kOfficeRegistry = R"sql(
+UPDATE zelmora.berlo SET bNev = 'Kővári Ödön', bUtca = 'O''Brien köz 2.', bMegjegyzes = NULL;
+INSERT INTO zelmora.berlo (bNev, bHelyseg, bMegjegyzes) VALUES ('Szűcs Űrsula', 'Őrbottyán', 'sor1\nsor2 \\ vége');
+CREATE TABLE zelmora.iratok (
+  id int NOT NULL PRIMARY KEY,
+  kep longblob,
+  osszeg decimal(12,2)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+CREATE TABLE zelmora.iratlap (
+  irat int NOT NULL,
+  lap int NOT NULL,
+  PRIMARY KEY (irat, lap),
+  CONSTRAINT iratlap_irat FOREIGN KEY (irat) REFERENCES zelmora.iratok (id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+INSERT INTO zelmora.iratok VALUES
+  (1, UNHEX(CONCAT('000102030405060708090A0B0C0D0E0F', REPEAT('FF3B27225C', 40))), 12345678.91),
+  (2, '', NULL), (3, NULL, -0.01);
+INSERT INTO zelmora.iratlap VALUES (1, 1), (1, 2), (3, 1);
+CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.osszesito AS
+  SELECT b.bNev, i.osszeg FROM zelmora.berlo b JOIN zelmora.iratok i ON i.id = b.IDb;
+CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.attekintes AS SELECT bNev FROM zelmora.osszesito;
+CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
+  FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);
+CREATE DEFINER = 'zelmora'@'localhost' PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;
+)sql";
+
+// The registry changed after its copy was written: rows gone, a view dropped, a table, a
+// trigger and a function of the root account's added.
+const char* const kLaterChanges = R"sql(
+DELETE FROM zelmora.berlo WHERE bNev = 'Szűcs Űrsula';
+DELETE FROM zelmora.iratlap WHERE lap = 2;
+DROP VIEW zelmora.attekintes;
+CREATE TABLE zelmora.uj (n int) ENGINE=MyISAM;
+INSERT INTO zelmora.uj VALUES (1);
+CREATE TRIGGER zelmora.uj_jelzes BEFORE INSERT ON zelmora.uj FOR EACH ROW SET NEW.n = NEW.n + 1;
+CREATE FUNCTION zelmora.ketszer(n int) RETURNS int DETERMINISTIC RETURN 2 * n;
+)sql";
+
+const std::string kPassword = "új-jelszó-ő";
+
+// Gives the answers of a user who restores: yes to the loss, a password, the copy made first;
+// progress goes to onProgress.
+struct Restoring : OperationFrontEnd {
+    int questions = 0;
+    int copies = 0;
+    std::function<void(const CopyProgress&)> onProgress = [](const CopyProgress&) {};
+    std::uint64_t rowsInAll = 0;
+
+    DataLossAnswer askBeforeDataLoss(RegistryOperation operation, const RegistryInUse&) override
+    {
+        EXPECT_EQ(operation, RegistryOperation::restore);
+        ++questions;
+        return DataLossAnswer::loseData;
+    }
+    std::optional<std::string> applicationPassword() override { return kPassword; }
+    RegistryCopy copyRegistry(Connection& connection, std::uint64_t) override
+    {
+        ++copies;
+        writeRegistryCopy(connection, [](std::string_view) {}, [](const CopyProgress&) {});
+        return {RegistryCopy::Result::made, "/nowhere/zelmora-copy.sql", {}};
+    }
+    void report(int, const std::string&) override {}
+    void restoreProgress(const CopyProgress& done, std::uint64_t rows) override
+    {
+        rowsInAll = rows;
+        onProgress(done);
+    }
+};
+
+// Forwards every call to a connection; before it sends the first statement that holds `text`,
+// the server ends the connection (KILL from the administrator's own client).
+class KilledBefore : public Connection {
+public:
+    KilledBefore(ClientConnection& connection, std::string text) : connection_(connection), text_(std::move(text)) {}
+
+    void execute(const StatementText& statement) override
+    {
+        if (!killed_ && joinStatementLines(statement).find(text_) != std::string::npos) {
+            killed_ = true;
+            const std::string ours = connection_.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value_or("");
+            local_server::query("KILL " + ours);
+            local_server::waitUntilSessionsEnded("ID = " + ours);
+        }
+        connection_.execute(statement);
+    }
+    std::vector<ResultRow> query(const StatementText& statement) override { return connection_.query(statement); }
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>& onRow) override
+    {
+        connection_.forEachRow(statement, onRow);
+    }
+    std::string serverVersion() override { return connection_.serverVersion(); }
+    std::string escapeString(std::string_view text) override { return connection_.escapeString(text); }
+
+    bool killed() const { return killed_; }
+
+private:
+    ClientConnection& connection_;
+    std::string text_;
+    bool killed_ = false;
+};
+
+bool applicationAccountLogsIn(const std::string& password)
+{
+    try {
+        {
+            ClientConnection application(local_server::applicationAccount(password, "zelmora"));
+            application.query({"SELECT 1"});
+        }
+        local_server::waitUntilSessionsEnded("USER = 'zelmora'");
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+// The failure's text, for a test's message.
+std::string textOf(const OperationOutcome& outcome)
+{
+    if (!outcome.failure)
+        return {};
+    try {
+        std::rethrow_exception(outcome.failure);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+std::string stagingDatabases()
+{
+    return local_server::scalar("SELECT GROUP_CONCAT(SCHEMA_NAME) FROM information_schema.SCHEMATA"
+                                " WHERE SCHEMA_NAME LIKE 'zelmora\\_%'");
+}
+
+class RegistryRestoreOnServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        local_server::forgetRegistry();
+        runCreateSequence(connection, "első-jelszó", [](int, const std::string&) {});
+        local_server::query(kOfficeRegistry);
+        copied = local_server::registryState();
+        writeRegistryCopy(connection, [&](std::string_view piece) { copy += piece; }, [](const CopyProgress&) {});
+    }
+    void TearDown() override
+    {
+        local_server::forgetRegistry();
+        local_server::query("DROP DATABASE IF EXISTS zelmora_visszaallitas");
+    }
+
+    ClientConnection connection;
+    std::map<std::string, std::string> copied;  // the registry as the copy holds it
+    std::string copy;
+};
+
+} // namespace
+
+// Over a registry changed since, and on a server without one: the same tables, rows (CHECKSUM
+// TABLE … EXTENDED), views and triggers and routines, each running as the application account,
+// whose new password logs in; the question asked only when there is data to lose.
+TEST_F(RegistryRestoreOnServer, BringsBackEveryRowViewTriggerAndTheLogin)
+{
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int questions;
+    } cases[] = {
+        {"over a changed registry", [] { local_server::query(kLaterChanges); }, 1},
+        {"on a server without the registry", [] { local_server::forgetRegistry(); }, 0},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        TextCopySource source(copy);
+        Restoring user;
+        std::vector<std::string> tablesSeen;
+        user.onProgress = [&](const CopyProgress& done) {
+            if (tablesSeen.empty() || tablesSeen.back() != done.table)
+                tablesSeen.push_back(done.table);
+        };
+        const OperationOutcome outcome = runRegistryRestore(connection, source, user);
+        ASSERT_EQ(outcome.ending, OperationOutcome::Ending::done) << c.name << ": " << textOf(outcome);
+        EXPECT_EQ(user.questions, c.questions) << c.name;
+        EXPECT_EQ(user.copies, c.questions) << c.name << ": the copy before the loss";
+        ASSERT_TRUE(outcome.restored) << c.name;
+        EXPECT_EQ(outcome.restored->views, (std::vector<std::string>{"osszesito", "attekintes"})) << c.name;
+        EXPECT_EQ(user.rowsInAll, outcome.restored->rowsInAll()) << c.name;
+        EXPECT_EQ(tablesSeen.size(), 10u) << c.name << ": the eight, iratlap and iratok";
+
+        const auto after = local_server::registryState();
+        for (const auto& [what, value] : copied)
+            EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
+        EXPECT_EQ(after.size(), copied.size()) << c.name;
+        EXPECT_EQ(local_server::scalar("SELECT GROUP_CONCAT(DISTINCT DEFINER) FROM information_schema.TRIGGERS"
+                                       " WHERE TRIGGER_SCHEMA = 'zelmora'"),
+                  "zelmora@localhost")
+            << c.name;
+        EXPECT_EQ(stagingDatabases(), "NULL") << c.name;
+        EXPECT_TRUE(applicationAccountLogsIn(kPassword)) << c.name;
+        EXPECT_FALSE(applicationAccountLogsIn("első-jelszó")) << c.name;
+        // The trigger works on the restored table, as the application account.
+        local_server::query("INSERT INTO zelmora.iratok (id) VALUES (9)");
+        EXPECT_EQ(local_server::scalar("SELECT osszeg FROM zelmora.iratok WHERE id = 9"), "0.00") << c.name;
+        local_server::query("DELETE FROM zelmora.iratok WHERE id = 9");
+    }
+}
+
+// A statement the server refuses late in the file, a table the server finds full, the user's stop, a connection lost while the
+// tables fill, a view the server refuses after the copy's tables took the registry's place, and
+// a connection lost there: each time the registry is as it was, tables, rows, views, triggers and
+// routines, with the password it had, and no database of the restore's own is left.
+TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
+{
+    // The last INSERT of iratok twice: its primary keys again.
+    const std::size_t insert = copy.find("INSERT INTO `iratok`");
+    const std::string twice = copy.substr(insert, copy.find(";\n", insert) + 2 - insert);
+    std::string refusedLate = copy;
+    refusedLate.insert(insert, twice);
+    // The second view reads a table that is not there.
+    std::string viewRefused = copy;
+    const std::size_t viewEnd = viewRefused.find(";\n", viewRefused.find("VIEW `attekintes`"));
+    const std::size_t from = viewRefused.rfind(" from ", viewEnd);
+    viewRefused.replace(from, viewEnd - from, " from `nincs_ilyen`");
+    ASSERT_EQ(refusedLate.size(), copy.size() + twice.size());
+    // A table in memory larger than the session lets one grow: the server finds it full, as it
+    // finds a table on a full disk (ER_RECORD_FILE_FULL).
+    std::string memoryTable = "\nDROP TABLE IF EXISTS `memoria`;\n"
+                              "CREATE TABLE `memoria` (`n` int, `t` char(200)) ENGINE=MEMORY DEFAULT CHARSET=latin1;\n"
+                              "INSERT INTO `memoria` (`n`, `t`) VALUES\n(0,'x')";
+    for (int k = 1; k < 2000; ++k)
+        memoryTable += ",\n(" + std::to_string(k) + ",'x')";
+    std::string tableFull = copy;
+    tableFull.insert(tableFull.find("\nDROP VIEW IF EXISTS"), memoryTable + ";\n");
+
+    const struct {
+        const char* name;
+        std::string copy;
+        std::function<void(const CopyProgress&)> progress;
+        const char* killBefore;  // the statement before which the server ends the connection
+        OperationOutcome::Ending ending;
+        std::optional<unsigned> errorNumber = std::nullopt;
+    } cases[] = {
+        {"a late statement refused", refusedLate, nullptr, nullptr, OperationOutcome::Ending::failed, 1062},
+        {"a table full", tableFull, nullptr, nullptr, OperationOutcome::Ending::failed, 1114},
+        {"stopped by the user", copy,
+         [](const CopyProgress& done) {
+             if (done.table == "iratlap")
+                 throw OperationStopped();
+         },
+         nullptr, OperationOutcome::Ending::restoreStopped},
+        {"connection lost while filling", copy, nullptr, "INSERT INTO `kifiz`", OperationOutcome::Ending::failed},
+        {"a view refused after the tables moved in", viewRefused, nullptr, nullptr, OperationOutcome::Ending::failed},
+        {"connection lost after the tables moved in", copy, nullptr, "VIEW `attekintes`", OperationOutcome::Ending::failed},
+    };
+    local_server::query(kLaterChanges);
+    const auto before = local_server::registryState();
+    ASSERT_NE(before.at("triggers").find("uj_jelzes"), std::string::npos);
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy);
+        Restoring user;
+        if (c.progress)
+            user.onProgress = c.progress;
+        KilledBefore killing(connection, c.killBefore != nullptr ? c.killBefore : "(never sent)");
+        connection.query({"SET SESSION max_heap_table_size = 65536"});
+        const OperationOutcome outcome = runRegistryRestore(killing, source, user);
+        connection.query({"SET SESSION max_heap_table_size = DEFAULT"});
+        if (c.errorNumber) {
+            try {
+                std::rethrow_exception(outcome.failure);
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.errorNumber(), c.errorNumber) << c.name << ": " << failure.what();
+            } catch (...) {
+                ADD_FAILURE() << c.name << ": not the server's refusal";
+            }
+        }
+        EXPECT_EQ(outcome.ending, c.ending) << c.name << ": " << textOf(outcome);
+        EXPECT_EQ(killing.killed(), c.killBefore != nullptr) << c.name;
+        EXPECT_EQ(textOf(outcome).find("sem sikerült"), std::string::npos) << c.name << ": " << textOf(outcome);
+        const auto after = local_server::registryState();
+        for (const auto& [what, value] : before)
+            EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
+        EXPECT_EQ(after.size(), before.size()) << c.name;
+        EXPECT_EQ(local_server::scalar("SELECT GROUP_CONCAT(ROUTINE_NAME ORDER BY ROUTINE_NAME) FROM information_schema.ROUTINES"
+                                       " WHERE ROUTINE_SCHEMA = 'zelmora'"),
+                  "berlok_szama,ketszer")
+            << c.name;
+        EXPECT_EQ(stagingDatabases(), "NULL") << c.name;
+        EXPECT_TRUE(applicationAccountLogsIn("első-jelszó")) << c.name;
+    }
+}
