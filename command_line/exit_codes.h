@@ -15,6 +15,7 @@ enum ExitCode : int {
     kTablesHeld = 8,           // a connection the look-up cannot name holds a registry table
     kOtherSetupRunning = 9,    // another copy of the program works on the server
     kCopyNotMade = 10,         // the copy before data is lost could not be made
+    kCopyRefused = 11,         // the file to restore cannot be read or is not one of our copies
     kInterrupted = 130,        // interrupted (Ctrl+C) before any change
 };
 

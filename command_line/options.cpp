@@ -6,6 +6,30 @@ namespace command_line {
 namespace {
 
 const QString kCopyFolderOption = QStringLiteral("--copy-folder");
+const QString kRestoreOption = QStringLiteral("--restore");
+const QString kOneCommand = QStringLiteral("Egyszerre csak egy parancs adható meg: --create, "
+                                           "--account-only, --remove vagy --restore.");
+
+// The value of an option given as "--option VALUE" or "--option=VALUE" at arguments[k], with k
+// moved past it; none when argument is another one.
+std::optional<QString> optionValue(const QString& option, const QStringList& arguments, qsizetype& k,
+                                   const QString& missing)
+{
+    const QString& argument = arguments[k];
+    QString value;
+    if (argument == option) {
+        if (++k == arguments.size())
+            throw UsageError(missing);
+        value = arguments[k];
+    } else if (argument.startsWith(option + QLatin1Char('='))) {
+        value = argument.mid(option.size() + 1);
+    } else {
+        return std::nullopt;
+    }
+    if (value.isEmpty())
+        throw UsageError(missing);
+    return value;
+}
 
 std::optional<Command> commandNamed(const QString& argument)
 {
@@ -37,8 +61,7 @@ Options parseArguments(const QStringList& arguments)
                     options.command = *named;
                 helpOrVersion = true;
             } else if (command && *command != *named) {
-                throw UsageError(QStringLiteral("Egyszerre csak egy parancs adható meg: --create, "
-                                                "--account-only vagy --remove."));
+                throw UsageError(kOneCommand);
             } else {
                 command = named;
             }
@@ -46,14 +69,15 @@ Options parseArguments(const QStringList& arguments)
             options.yes = true;
         } else if (argument == QLatin1String("--password-stdin")) {
             options.passwordFromStandardInput = true;
-        } else if (argument == kCopyFolderOption) {
-            if (++k == arguments.size() || arguments[k].isEmpty())
-                throw UsageError(QStringLiteral("A --copy-folder után a mappa neve következik."));
-            options.copyFolder = arguments[k];
-        } else if (argument.startsWith(kCopyFolderOption + QLatin1Char('='))) {
-            options.copyFolder = argument.mid(kCopyFolderOption.size() + 1);
-            if (options.copyFolder.isEmpty())
-                throw UsageError(QStringLiteral("A --copy-folder után a mappa neve következik."));
+        } else if (const auto folder = optionValue(kCopyFolderOption, arguments, k,
+                                                   QStringLiteral("A --copy-folder után a mappa neve következik."))) {
+            options.copyFolder = *folder;
+        } else if (const auto file = optionValue(kRestoreOption, arguments, k,
+                                                 QStringLiteral("A --restore után a másolat fájljának neve következik."))) {
+            if (command && *command != Command::restore)
+                throw UsageError(kOneCommand);
+            command = Command::restore;
+            options.restoreFile = *file;
         } else if (argument.startsWith(QLatin1Char('-'))) {
             throw UsageError(QStringLiteral("Ismeretlen kapcsoló: %1").arg(argument));
         } else {
@@ -63,8 +87,8 @@ Options parseArguments(const QStringList& arguments)
     if (helpOrVersion)
         return options;
     if (!command)
-        throw UsageError(QStringLiteral("Nincs parancs: adja meg a --create, az --account-only vagy "
-                                        "a --remove kapcsolót."));
+        throw UsageError(QStringLiteral("Nincs parancs: adja meg a --create, az --account-only, "
+                                        "a --remove vagy a --restore kapcsolót."));
     if (*command == Command::removal && options.passwordFromStandardInput)
         throw UsageError(QStringLiteral("A --remove nem kér jelszót: a --password-stdin nem kell hozzá."));
     options.command = *command;
@@ -79,12 +103,17 @@ QString helpText(const QString& programName)
         "  %1 --create [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
         "  %1 --account-only [--password-stdin]\n"
         "  %1 --remove [--yes] [--copy-folder MAPPA]\n"
+        "  %1 --restore FÁJL [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
         "\n"
         "Parancsok (mindig egy):\n"
         "  --create          mint a „Létrehoz” gomb: a zelmora fiók jelszava és jogai, az\n"
         "                    adatbázis, a nyolc tábla és a mintasorok\n"
         "  --account-only    csak a zelmora fiók jelszava és jogai; az adatbázis változatlan marad\n"
         "  --remove          mint az „Adatbásis törlése” gomb: a teljes zelmora adatbázis törlése\n"
+        "  --restore FÁJL    a program egy korábbi másolatából visszaállítja a teljes zelmora\n"
+        "                    adatbázist, majd beállítja a zelmora fiók jelszavát és jogait; a\n"
+        "                    fájlt előbb teljesen ellenőrzi, és ami nem a program másolata, azt\n"
+        "                    nem küldi a szerverre\n"
         "  --help            ez a leírás\n"
         "  --version         a program változata\n"
         "\n"
@@ -114,9 +143,11 @@ QString helpText(const QString& programName)
         "   8  egy másik kapcsolat fogja az adatbázis egy tábláját\n"
         "   9  a program egy másik példánya dolgozik a szerveren\n"
         "  10  a másolat nem készült el\n"
+        "  11  a --restore fájlja nem olvasható, vagy nem a program másolata\n"
         " 130  megszakítva (Ctrl+C), mielőtt bármi változott volna\n"
-        "A 2-10. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
-        "a megszakítás nem vág félbe: a program befejezi.\n")
+        "A 2-11. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
+        "a megszakítás nem vág félbe: a program befejezi, a visszaállítás előtti állapotot pedig\n"
+        "visszaállítja, ha a visszaállítás még nem cserélte le az adatbázist.\n")
         .arg(programName);
 }
 

@@ -7,7 +7,7 @@
 
 namespace command_line {
 
-enum class Command { create, accountOnly, removal, help, version };
+enum class Command { create, accountOnly, removal, restore, help, version };
 
 // What the command line asks for.
 struct Options {
@@ -15,6 +15,7 @@ struct Options {
     bool yes = false;                    // a registry in use may lose data, after its copy
     bool passwordFromStandardInput = false;
     QString copyFolder;                  // where that copy goes; empty: the standard folder
+    QString restoreFile;                 // the copy --restore puts back
 };
 
 // A command line that cannot be run; the text says why, in Hungarian.

@@ -9,12 +9,14 @@
 #include "provisioning/secret.h"
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
+#include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
 #include "user_side/environment_login.h"
 #include "user_side/failure_log.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_copy_file.h"
 #include "user_side/registry_in_use_question.h"
+#include "user_side/restore_messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +50,8 @@ RegistryOperation operationOf(Command command)
         return RegistryOperation::accountOnly;
     case Command::removal:
         return RegistryOperation::removal;
+    case Command::restore:
+        return RegistryOperation::restore;
     default:
         break;
     }
@@ -109,7 +113,7 @@ void readPassword(const Options& options, std::optional<std::string>& password)
 class CommandFrontEnd final : public provisioning::OperationFrontEnd {
 public:
     CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password)
-        : yes_(options.yes), copyFolder_(std::move(copyFolder)),
+        : yes_(options.yes), copyFolder_(std::move(copyFolder)), restoreFile_(options.restoreFile),
           folderOwner_(options.copyFolder.isEmpty() ? user_side::copy_folder::Owner::program
                                                     : user_side::copy_folder::Owner::user),
           password_(password)
@@ -167,15 +171,31 @@ public:
             say(Stream::error, QString::fromStdString(text).trimmed());
     }
 
+    // "Visszaállítás: N%" as the rows come back; an interrupt stops the restore, which then
+    // leaves the registry as it was.
+    void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override
+    {
+        if (terminal::interrupted())
+            throw provisioning::OperationStopped();
+        const int percent = rowsInAll == 0 ? 100
+                                           : static_cast<int>(std::min<std::uint64_t>(done.rowsInAll * 100 / rowsInAll, 100));
+        if (percent != restoreShown_)
+            say(Stream::error, QStringLiteral("Visszaállítás: %1%").arg(percent));
+        restoreShown_ = percent;
+    }
+
     const QString& refusal() const { return refusal_; }
     const QString& copyFolder() const { return copyFolder_; }
+    const QString& restoreFile() const { return restoreFile_; }
 
 private:
     bool yes_;
     QString copyFolder_;
+    QString restoreFile_;
     user_side::copy_folder::Owner folderOwner_;
     const std::optional<std::string>& password_;
     QString refusal_;
+    int restoreShown_ = -1;
 };
 
 const QString kInterruptedMessage = QStringLiteral("Megszakítva. Az adatbázis nem változott.");
@@ -239,6 +259,15 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
     return kRefused;
 }
 
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& shown) {
+        return textOf(shown);
+    }
+}
+
 void showCopyPath(const std::string& copyPath)
 {
     if (!copyPath.empty())
@@ -249,7 +278,8 @@ void showCopyPath(const std::string& copyPath)
 int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
 {
     using user_side::Retry;
-    const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped;
+    const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped
+        || outcome.ending == Ending::restoreStopped;
     if (terminal::interrupted() && stoppedByInterrupt) {
         say(Stream::error, kInterruptedMessage);
         return kInterrupted;
@@ -258,9 +288,17 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     case Ending::done:
         if (terminal::interrupted())
             say(Stream::error, QStringLiteral("A megszakítás előtt elkezdett műveletet a program befejezte."));
-        say(Stream::output, user_side::completionMessage(outcome.operation).trimmed());
+        say(Stream::output, outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
+                                             : user_side::completionMessage(outcome.operation).trimmed());
         showCopyPath(outcome.copyPath);
         return kDone;
+    case Ending::copyRefused:
+        say(Stream::error, user_side::copyRefusedMessage(frontEnd.restoreFile(), failureText(outcome.failure)));
+        return kCopyRefused;
+    case Ending::restoreStopped:
+        say(Stream::error, user_side::restoreStoppedMessage());
+        showCopyPath(outcome.copyPath);
+        return kInterrupted;
     case Ending::otherSetupRunning:
         say(Stream::error, user_side::otherSetupRunningMessage(Retry::command));
         return kOtherSetupRunning;
@@ -299,6 +337,16 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     return kFailed;
 }
 
+// The command's operation through the guard; a restore reads its file from the start each time.
+provisioning::OperationOutcome runOperation(provisioning::Connection& connection, const Options& options,
+                                            CommandFrontEnd& frontEnd)
+{
+    if (options.command != Command::restore)
+        return provisioning::runRegistryOperation(connection, operationOf(options.command), frontEnd);
+    provisioning::FileCopySource copy = user_side::copySourceAt(QFileInfo(options.restoreFile).absoluteFilePath());
+    return provisioning::runRegistryRestore(connection, copy, frontEnd);
+}
+
 QString copyFolderOf(const Options& options)
 {
     if (options.copyFolder.isEmpty())
@@ -331,8 +379,7 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
             say(Stream::error, kInterruptedMessage);
             return kInterrupted;
         }
-        const provisioning::OperationOutcome outcome =
-            provisioning::runRegistryOperation(connection, operation, frontEnd);
+        const provisioning::OperationOutcome outcome = runOperation(connection, options, frontEnd);
         const auto administrator = user_side::administratorFromEnvironment();
         if (!outcome.refusedBeforeAnyChange || administratorTried || !administrator)
             return reportOutcome(outcome, frontEnd);

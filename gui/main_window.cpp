@@ -5,15 +5,20 @@
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
+#include "gui/program_title.h"
+#include "gui/restore_dialog.h"
 #include "provisioning/secret.h"
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
+#include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
 #include "user_side/failure_log.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_in_use_question.h"
+#include "user_side/restore_messages.h"
 
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -77,6 +82,12 @@ MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin 
                                 QStringLiteral("Törlés után az adatokat "), {264, 136});
     warningSecondLine = addLabel(this, QStringLiteral("Label9"),
                                  QStringLiteral(" nem lehet visszaállitani!"), {264, 152});
+    // The way back from a copy the program made, below the buttons' row and the warning.
+    restoreButton = addButton(this, "Button4", QStringLiteral("&Visszaállítás másolatból…"), {264, 216, 160, 25});
+    restoreButton->setAccessibleName(QStringLiteral("Visszaállítás másolatból…"));
+    restoreButton->setToolTip(QStringLiteral("A program egy korábbi másolatának visszaállítása"));
+    setTabOrder(removeButton, restoreButton);
+    connect(restoreButton, &QPushButton::clicked, this, &MainWindow::restoreFromCopy);
 
     // Centred on the whole desktop, all monitors together.
     if (const QScreen* desktop = screen())
@@ -108,8 +119,7 @@ void MainWindow::runOperation(provisioning::RegistryOperation operation)
         password_.reset();
     });
     for (;;) {
-        const provisioning::OperationOutcome outcome =
-            provisioning::runRegistryOperation(connection_, operation, *this);
+        const provisioning::OperationOutcome outcome = runOnce(operation);
         if (!outcome.refusedBeforeAnyChange || !logInAgain_) {
             showOutcome(outcome);
             return;
@@ -125,13 +135,37 @@ void MainWindow::runOperation(provisioning::RegistryOperation operation)
     }
 }
 
+provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperation operation)
+{
+    if (operation != provisioning::RegistryOperation::restore)
+        return provisioning::runRegistryOperation(connection_, operation, *this);
+    const auto closeProgress = qScopeGuard([this] {
+        delete restoreProgress_;
+        restoreProgress_ = nullptr;
+    });
+    provisioning::FileCopySource copy = user_side::copySourceAt(restoreFile_);
+    return provisioning::runRegistryRestore(connection_, copy, *this);
+}
+
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
     using Ending = provisioning::OperationOutcome::Ending;
     const QString copyPath = QString::fromStdString(outcome.copyPath);
     switch (outcome.ending) {
     case Ending::done:
-        message_boxes::showPlain(user_side::completionMessage(outcome.operation), user_side::copyNote(copyPath));
+        message_boxes::showPlain(outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
+                                                  : user_side::completionMessage(outcome.operation),
+                                 user_side::copyNote(copyPath));
+        break;
+    case Ending::copyRefused:
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const std::exception& refusal) {
+            message_boxes::showError(user_side::copyRefusedMessage(restoreFile_, QString::fromStdString(refusal.what())));
+        }
+        break;
+    case Ending::restoreStopped:
+        message_boxes::showWarning(user_side::restoreStoppedMessage());
         break;
     case Ending::otherSetupRunning:
         message_boxes::showWarning(user_side::otherSetupRunningMessage());
@@ -181,6 +215,29 @@ void MainWindow::report(int k, const std::string& text)
     setProgress(k, QString::fromStdString(text));
 }
 
+void MainWindow::restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll)
+{
+    if (restoreProgress_ == nullptr) {
+        restoreProgress_ = new QProgressDialog(QStringLiteral("A másolat visszaállítása…"),
+                                               QStringLiteral("Mégse"), 0, 100, this);
+        restoreProgress_->setObjectName(QStringLiteral("RestoreProgress"));
+        restoreProgress_->setWindowTitle(programTitle());
+        restoreProgress_->setWindowModality(Qt::WindowModal);
+        restoreProgress_->setMinimumDuration(0);
+        restoreProgress_->setAutoClose(false);
+        restoreProgress_->setAutoReset(false);
+    }
+    const int percent = rowsInAll == 0 ? 100
+                                       : static_cast<int>(std::min<std::uint64_t>(done.rowsInAll * 100 / rowsInAll, 100));
+    restoreProgress_->setLabelText(done.table.empty()
+                                       ? QStringLiteral("A másolat visszaállítása…")
+                                       : QStringLiteral("A másolat visszaállítása: %1")
+                                             .arg(user_side::tableContents(done.table)));
+    restoreProgress_->setValue(percent);  // a modal progress window lets its "Mégse" be pressed here
+    if (restoreProgress_->wasCanceled())
+        throw provisioning::OperationStopped();
+}
+
 void MainWindow::createDatabase()
 {
     runOperation(provisioning::RegistryOperation::create);
@@ -189,6 +246,19 @@ void MainWindow::createDatabase()
 void MainWindow::removeDatabase()
 {
     runOperation(provisioning::RegistryOperation::removal);
+}
+
+void MainWindow::restoreFromCopy()
+{
+    RestoreDialog dialog(copyFolder, this);
+    if (dialog.exec() == QDialog::Accepted)
+        restoreFromFile(dialog.chosenFile());
+}
+
+void MainWindow::restoreFromFile(const QString& file)
+{
+    restoreFile_ = file;
+    runOperation(provisioning::RegistryOperation::restore);
 }
 
 } // namespace gui

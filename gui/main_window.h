@@ -13,6 +13,7 @@
 #include <string>
 
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 
 
@@ -42,6 +43,7 @@ public:
     std::array<QLabel*, 8> progressLabels{};  // Label1 .. Label8
     QLabel* warningFirstLine = nullptr;    // Label77
     QLabel* warningSecondLine = nullptr;   // Label9
+    QPushButton* restoreButton = nullptr;  // Button4, "Visszaállítás másolatból…"
     // Where the copy made before data is lost goes (copy_folder::standard()).
     QString copyFolder;
 
@@ -50,6 +52,11 @@ public:
     // they ask for an administrator and, logged in, run again from the start.
     void createDatabase();
     void removeDatabase();
+    // Restores a copy chosen in the restore window, with the same checks and question as the
+    // buttons, a progress window with "Mégse", and a box that says what came back.
+    void restoreFromCopy();
+    // The same for the copy in file, chosen already.
+    void restoreFromFile(const QString& file);
 
 private:
     void runOperation(provisioning::RegistryOperation operation);
@@ -65,10 +72,14 @@ private:
     provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection,
                                             std::uint64_t rowsInAll) override;
     void report(int k, const std::string& text) override;
+    void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override;
+    provisioning::OperationOutcome runOnce(provisioning::RegistryOperation operation);
 
     provisioning::Connection& connection_;
     AdministratorLogin logInAgain_;
     std::optional<std::string> password_;
+    QString restoreFile_;                    // the copy a restore reads
+    QProgressDialog* restoreProgress_ = nullptr;  // while a restore runs
 };
 
 } // namespace gui

@@ -12,6 +12,8 @@ QString completionMessage(provisioning::RegistryOperation operation)
     case provisioning::RegistryOperation::accountOnly:
         return QStringLiteral("A zelmora fiók beállítása befejeződött. Az adatbázis adatai "
                               "változatlanok maradtak.");
+    case provisioning::RegistryOperation::restore:
+        return QStringLiteral("A másolat visszaállítása befejeződött.");
     }
     return QStringLiteral("Adatbázis létrehozás befejeződött. ");
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 namespace user_side {
-namespace {
 
 QString rowCount(std::uint64_t rows)
 {
@@ -18,13 +17,15 @@ QString rowCount(std::uint64_t rows)
         + QStringLiteral(" sor");
 }
 
-QString contentsOf(const std::string& tableName)
+QString tableContents(const std::string& tableName)
 {
     const auto* table = provisioning::registry::findTable(tableName);
     return table != nullptr ? QString::fromUtf8(table->contents.data(),
                                                 static_cast<qsizetype>(table->contents.size()))
-                            : QString::fromStdString(tableName);
+                            : QStringLiteral("„%1” tábla").arg(QString::fromStdString(tableName));
 }
+
+namespace {
 
 // "    bérlők: 3 sor" for each registry table that holds rows.
 QStringList registryLines(const provisioning::RegistryInUse& inUse)
@@ -32,7 +33,7 @@ QStringList registryLines(const provisioning::RegistryInUse& inUse)
     QStringList lines;
     for (const auto& table : inUse.registryTables)
         if (table.rows.value_or(0) > 0)
-            lines << QStringLiteral("    %1: %2").arg(contentsOf(table.name), rowCount(*table.rows));
+            lines << QStringLiteral("    %1: %2").arg(tableContents(table.name), rowCount(*table.rows));
     return lines;
 }
 
@@ -63,6 +64,10 @@ QStringList lossLines(RegistryOperation operation, const provisioning::RegistryI
         text << QStringLiteral("A helyükre a program %1 mintasora kerül.").arg(provisioning::registry::kSampleRowTotal);
         if (!inUse.otherTables.empty())
             text << QStringLiteral("Az adatbázis többi táblája megmarad.");
+    } else if (operation == RegistryOperation::restore) {
+        text << QStringLiteral("A visszaállítás a teljes adatbázist a másolat tartalmára cseréli; "
+                               "ennyi veszne el belőle:")
+             << registryLines(inUse) << otherLines(inUse);
     } else {
         text << QStringLiteral("Az „Adatbásis törlése” a teljes adatbázist törli, minden "
                                "táblájával együtt:")
@@ -87,9 +92,12 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
         text << QStringLiteral("A „Csak a fiók beállítása” gomb csak a zelmora fiók jelszavát és "
                                "jogait állítja be: az adatbázis változatlan marad, másolat sem kell.")
              << QString();
-    text << (operation == RegistryOperation::create
-                 ? QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?")
-                 : QStringLiteral("Törli az adatbázist?"));
+    if (operation == RegistryOperation::create)
+        text << QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?");
+    else if (operation == RegistryOperation::restore)
+        text << QStringLiteral("Lecseréli az adatbázist a másolatra?");
+    else
+        text << QStringLiteral("Törli az adatbázist?");
     return text.join(QLatin1Char('\n'));
 }
 
@@ -100,7 +108,9 @@ QString registryInUseRefusal(RegistryOperation operation, const provisioning::Re
     text << QString()
          << QStringLiteral("A program ezért nem változtatott semmit.")
          << QStringLiteral("A --yes kapcsolóval előbb másolatot készít a teljes adatbázisról ebbe "
-                           "a mappába, és csak utána töröl:")
+                           "a mappába, és csak utána %1:")
+                .arg(operation == RegistryOperation::restore ? QStringLiteral("állítja vissza a másolatot")
+                                                             : QStringLiteral("töröl"))
          << QStringLiteral("    %1").arg(QDir::toNativeSeparators(copyFolder));
     if (operation == RegistryOperation::create)
         text << QStringLiteral("Az --account-only csak a zelmora fiók jelszavát és jogait állítja "

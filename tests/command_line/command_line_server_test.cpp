@@ -12,6 +12,7 @@
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
+#include "provisioning/registry_copy.h"
 #include "provisioning/registry_sessions.h"
 
 #include <gtest/gtest.h>
@@ -852,6 +853,109 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refusal, testing::Values(
                 {"--remove", "--yes", "--copy-folder", "/dev/null/mentések"}, std::nullopt, 10,
                 {"Nem sikerült másolatot készíteni", "/dev/null/mentések", kRunAgain}}),
     caseName<RefusalCase>);
+
+// ---------------------------------------------------------------------------------------------
+// --restore: the copy checked in full first, the same checks as the other commands, the registry
+// in use copied before it is replaced, and the account set up at the end.
+
+const std::string kRestored = "A másolat visszaállítása befejeződött.";
+
+class Restore : public CommandLine {
+protected:
+    // The registry as it stands, written by the program's own copy writer to file.
+    static void writeCopy(const fs::path& file)
+    {
+        std::ofstream out(file, std::ios::binary);
+        ClientConnection connection;
+        writeRegistryCopy(connection, [&](std::string_view piece) { out.write(piece.data(), std::streamsize(piece.size())); },
+                          [](const CopyProgress&) {});
+        out.close();
+        ASSERT_TRUE(out) << "the copy was not written";
+        local_server::waitUntilNoRegistrySessions();
+    }
+};
+
+TEST_F(Restore, BringsBackTheRegistryAndTheAccountOnAServerWithout)
+{
+    prepare(Registry::inUse);
+    const fs::path copy = folder_ / "másolat ő.sql";
+    writeCopy(copy);
+    const auto inUse = local_server::registryState();
+    local_server::forgetRegistry();
+
+    const ProgramRun result = run(withCopyFolder({"--restore", copy.string(), "--password-stdin"}), kInput);
+    ASSERT_EQ(result.exitCode, 0) << result;
+    const std::string out = masked(result.out);
+    EXPECT_NE(out.find(kRestored), std::string::npos) << result;
+    EXPECT_NE(out.find("bérlők: 2 sor"), std::string::npos) << result;
+    EXPECT_NE(result.err.find("Visszaállítás: 100%"), std::string::npos) << result;
+    EXPECT_EQ(differences(inUse, local_server::registryState()), "");
+    EXPECT_TRUE(applicationLogsIn(kPassword, "zelmora"));
+    EXPECT_EQ(copiesMade(), std::vector<fs::path>()) << "a copy of a registry that was not there";
+}
+
+TEST_F(Restore, OverARegistryInUseOnlyWithYesAndAfterItsCopy)
+{
+    prepare(Registry::inUse);
+    const fs::path copy = folder_ / "másolat.sql";
+    writeCopy(copy);
+    const auto copied = local_server::registryState();
+    local_server::query("INSERT INTO zelmora.berlo (IDb, bNev) VALUES (90, 'Később Ödön')");
+    const ServerPicture before = serverPicture();
+
+    const ProgramRun refused = run(withCopyFolder({"--restore", copy.string(), "--password-stdin"}), kInput);
+    EXPECT_EQ(refused.exitCode, 6) << refused;
+    EXPECT_NE(refused.err.find("bérlők: 3 sor"), std::string::npos) << refused;
+    expectNothingChanged(before, serverPicture());
+    EXPECT_EQ(copiesMade(), std::vector<fs::path>());
+
+    const ProgramRun result = run(withCopyFolder({"--restore", copy.string(), "--yes", "--password-stdin"}), kInput);
+    ASSERT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(differences(copied, local_server::registryState()), "");
+    EXPECT_TRUE(applicationLogsIn(kPassword, "zelmora"));
+    // The registry it replaced is in the copy made first.
+    const std::vector<fs::path> made = copiesMade();
+    ASSERT_EQ(made.size(), 1u) << result;
+    EXPECT_NE(masked(result.out).find(made.front().string()), std::string::npos) << result;
+    local_server::query("DROP DATABASE zelmora");
+    local_server::runScript(made.front().string());
+    EXPECT_EQ(differences(before.registry, local_server::registryState()), "");
+}
+
+// A file that is not the program's copy, or one changed after it was written, is refused
+// before anything is sent (11), and so is one that cannot be read.
+TEST_F(Restore, RefusesAChangedFileBeforeSendingAnything)
+{
+    prepare(Registry::inUse);
+    const fs::path copy = folder_ / "másolat.sql";
+    writeCopy(copy);
+    const std::string text = fileText(copy);
+    const std::string firstInsert = "INSERT INTO";
+    ASSERT_NE(text.find(firstInsert), std::string::npos);
+    const std::vector<std::pair<std::string, std::string>> changes = {
+        {"AccountStatement", text.substr(0, text.find(firstInsert)) + "GRANT ALL ON *.* TO 'zelmora'@'%';\n"
+                                 + text.substr(text.find(firstInsert))},
+        {"OtherDatabase", text.substr(0, text.find(firstInsert)) + "DROP TABLE IF EXISTS mysql.db;\n"
+                              + text.substr(text.find(firstInsert))},
+        {"UseOfOtherDatabase", text.substr(0, text.find(firstInsert)) + "USE mysql;\n"
+                                   + text.substr(text.find(firstInsert))},
+        {"CutShort", text.substr(0, text.size() / 2)},
+        {"NotACopy", "SELECT 1;\n"},
+    };
+    const ServerPicture before = serverPicture();
+    for (const auto& [name, changed] : changes) {
+        SCOPED_TRACE(name);
+        const fs::path file = folder_ / (name + ".sql");
+        std::ofstream(file, std::ios::binary) << changed;
+        const ProgramRun result = run(withCopyFolder({"--restore", file.string(), "--yes", "--password-stdin"}), kInput);
+        EXPECT_EQ(result.exitCode, 11) << result;
+        EXPECT_NE(result.err.find("Az adatbázis nem változott."), std::string::npos) << result;
+    }
+    const ProgramRun missing = run(withCopyFolder({"--restore", (folder_ / "nincs.sql").string(), "--password-stdin"}), kInput);
+    EXPECT_EQ(missing.exitCode, 11) << missing;
+    expectNothingChanged(before, serverPicture());
+    EXPECT_EQ(copiesMade(), std::vector<fs::path>());
+}
 
 // No server where the machine's clients look for it (3): nothing reached, nothing changed on the
 // server the test reads.

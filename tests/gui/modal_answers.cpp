@@ -33,7 +33,8 @@ void ModalAnswers::poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == lastAnswered_)
         return;
-    const bool copyProgress = modal->objectName() == QLatin1String("CopyProgress");
+    const bool copyProgress = modal->objectName() == QLatin1String("CopyProgress")
+        || modal->objectName() == QLatin1String("RestoreProgress");
     if (copyProgress && !copyAnswer_)
         return;
     // Keys, access keys and focus reach a window only once it is active, for Qt and for the

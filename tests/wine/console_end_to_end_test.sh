@@ -19,7 +19,8 @@
 #     --copy-folder (a folder with blanks and Hungarian letters) 0, the copy's path printed, the
 #     copy there and nowhere else, the Linux build's registry, and the copy restoring the rows;
 #   - with them again, --remove --yes: 0, the copy in the user's Documents\Zelmora mentések,
-#     the database gone, the copy restoring it;
+#     the database gone, the copy restoring it; then --restore of that copy: 0, the same rows,
+#     and zelmora logs in;
 #   - `type file | zelmora-setup-console.exe --create --password-stdin` (a UTF-8 file with CR
 #     LF, as Notepad writes it): 0, the Linux build's registry with that password; zelmora logs
 #     in with it and no longer with the first;
@@ -289,6 +290,19 @@ rows >"$work/restored.sql"
 diff -u "$work/in-use.sql" "$work/restored.sql" || fail "the copy in Documents\\Zelmora mentések restores another registry"
 sql "DROP DATABASE zelmora"
 echo "--remove --yes: 0; the copy in Documents\\Zelmora mentések restores the rows; the database gone"
+
+# The same copy put back by the program itself, the account set up with it.
+in_console restore "%PROGRAM% --restore %FILE% >%OUT% 2>%ERR%" \
+    ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_folder\\$(basename "$copy")\""
+expect_status "--restore" 0
+decoded "$out" CP852 | grep -qxF "A másolat visszaállítása befejeződött." \
+    || fail "--restore: no completion line"$'\n'"$(what_ran)"
+decoded "$out" CP852 | grep -qxF "    bérlők: 3 sor" || fail "--restore: the rows are not named"$'\n'"$(what_ran)"
+rows >"$work/restored-by-program.sql"
+diff -u "$work/in-use.sql" "$work/restored-by-program.sql" || fail "--restore brings back another registry"
+zelmora_logs_in "$password" || fail "--restore: zelmora cannot log in with its password"
+sql "DROP DATABASE zelmora"
+echo "--restore of that copy: 0; the rows back, zelmora logs in"
 
 # The password piped from a file, as Notepad writes it.
 printf '%s\r\n' "$piped_password" >"$output/jelszo.txt"

@@ -1,0 +1,112 @@
+#include "gui/restore_dialog.h"
+
+#include "gui/program_title.h"
+#include "user_side/copy_listing.h"
+#include "user_side/restore_messages.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gui {
+namespace {
+
+// "2026. 12. 16. 04:12" and below it the rows of each table; a copy that cannot be read says why.
+QString describe(const user_side::ListedCopy& copy)
+{
+    QStringList lines{QLocale(QLocale::Hungarian, QLocale::Hungary).toString(copy.madeAt, QLocale::ShortFormat)
+                      + QStringLiteral("  (%1)").arg(QFileInfo(copy.path).fileName())};
+    if (copy.contents)
+        for (const QString& line : user_side::copyContentsLines(*copy.contents))
+            lines << QStringLiteral("    ") + line;
+    else
+        lines << QStringLiteral("    nem olvasható: ") + copy.problem;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
+    : QDialog(parent), copyFolder_(copyFolder)
+{
+    setObjectName(QStringLiteral("RestoreDialog"));
+    setWindowTitle(QStringLiteral("Visszaállítás másolatból – ") + programTitle());
+    auto* layout = new QVBoxLayout(this);
+
+    auto* heading = new QLabel(QStringLiteral("A program &másolatai, a legújabb elöl (%1):")
+                                   .arg(QDir::toNativeSeparators(copyFolder)),
+                               this);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+
+    copyList = new QListWidget(this);
+    copyList->setObjectName(QStringLiteral("copyList"));
+    copyList->setAccessibleName(QStringLiteral("Másolatok"));
+    copyList->setMinimumSize(460, 240);
+    heading->setBuddy(copyList);
+    for (const user_side::ListedCopy& copy : user_side::listCopies(copyFolder)) {
+        auto* item = new QListWidgetItem(describe(copy), copyList);
+        item->setData(Qt::UserRole, copy.path);
+        item->setData(Qt::AccessibleTextRole, item->text());
+        if (!copy.contents)
+            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
+    layout->addWidget(copyList);
+    if (copyList->count() == 0) {
+        auto* none = new QLabel(QStringLiteral("Ebben a mappában nincs másolat. Egy másik helyen lévő "
+                                               "másolatot a „Másik fájl…” gombbal választhat."),
+                                this);
+        none->setObjectName(QStringLiteral("noCopies"));
+        none->setWordWrap(true);
+        layout->addWidget(none);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    restoreButton = buttons->addButton(QStringLiteral("&Visszaállítás"), QDialogButtonBox::AcceptRole);
+    restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    otherFileButton = buttons->addButton(QStringLiteral("Másik &fájl…"), QDialogButtonBox::ActionRole);
+    otherFileButton->setObjectName(QStringLiteral("otherFileButton"));
+    otherFileButton->setAccessibleName(QStringLiteral("Másik fájl…"));
+    cancelButton = buttons->addButton(QStringLiteral("Mégse"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    restoreButton->setAccessibleName(QStringLiteral("Visszaállítás"));
+    restoreButton->setEnabled(false);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &RestoreDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &RestoreDialog::reject);
+    connect(otherFileButton, &QPushButton::clicked, this, &RestoreDialog::chooseOtherFile);
+    connect(copyList, &QListWidget::currentItemChanged, this, [this](const QListWidgetItem* current) {
+        restoreButton->setEnabled(current != nullptr && (current->flags() & Qt::ItemIsEnabled));
+    });
+    connect(copyList, &QListWidget::itemActivated, this, [this] { accept(); });
+    if (copyList->count() > 0 && (copyList->item(0)->flags() & Qt::ItemIsEnabled))
+        copyList->setCurrentRow(0);
+    copyList->setFocus();
+}
+
+void RestoreDialog::accept()
+{
+    const QListWidgetItem* current = copyList->currentItem();
+    if (current == nullptr || !(current->flags() & Qt::ItemIsEnabled))
+        return;
+    chosenFile_ = current->data(Qt::UserRole).toString();
+    QDialog::accept();
+}
+
+void RestoreDialog::chooseOtherFile()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Másolat választása"), copyFolder_,
+                                                      QStringLiteral("SQL-másolatok (*.sql);;Minden fájl (*)"));
+    if (file.isEmpty())
+        return;
+    chosenFile_ = file;
+    QDialog::accept();
+}
+
+} // namespace gui

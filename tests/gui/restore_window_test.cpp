@@ -1,0 +1,275 @@
+// The way back from a copy in the window: "Visszaállítás másolatból…" lists the copies newest
+// first with what they hold; a registry in use is asked about ("Nem" the default, no
+// account-only answer) and copied first; the completion box says what came back; "Mégse" in
+// the progress window leaves the registry as it was.
+#include "gui/main_window.h"
+#include "gui/restore_dialog.h"
+#include "local_server.h"
+#include "modal_answers.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/create_sequence.h"
+#include "user_side/registry_copy_file.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kPassword = "restore-window-test ő";
+
+const char* const kOfficeRows =
+    "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL)";
+
+std::string registryState()
+{
+    std::string state;
+    for (const auto& row : local_server::query("CHECKSUM TABLE zelmora.berlo, zelmora.dij, zelmora.hanyad EXTENDED"))
+        state += row.at(0) + "=" + row.at(1) + " ";
+    return state;
+}
+
+// Forwards to the real connection; before the restore's first row goes to the server, lets the
+// window's events run until the test has answered the progress window.
+class HeldAtFirstRows : public provisioning::Connection {
+public:
+    explicit HeldAtFirstRows(provisioning::Connection& server) : server_(server) {}
+    bool answered = false;
+
+    void execute(const provisioning::StatementText& statement) override
+    {
+        if (!answered && !statement.empty() && statement.front().rfind("INSERT", 0) == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+        server_.execute(statement);
+    }
+    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
+    {
+        return server_.query(statement);
+    }
+    void forEachRow(const provisioning::StatementText& statement,
+                    const std::function<void(provisioning::RowView)>& onRow) override
+    {
+        server_.forEachRow(statement, onRow);
+    }
+    std::string serverVersion() override { return server_.serverVersion(); }
+    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
+
+private:
+    provisioning::Connection& server_;
+};
+
+// A box's object name and text, then Enter.
+struct SeenBox2 {
+    QString name, text;
+    QStringList buttons;
+    QString defaultButton;
+    ModalAnswers::Answer answer(const QString& press = {})
+    {
+        return [this, press](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            name = box->objectName();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            if (box->defaultButton())
+                defaultButton = box->defaultButton()->text();
+            for (QAbstractButton* button : box->buttons())
+                if (!press.isEmpty() && button->text() == press) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+    }
+};
+
+} // namespace
+
+class RestoreWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<provisioning::ClientConnection> connection;
+    std::unique_ptr<QTemporaryDir> home;
+    QString folder;
+
+    QString writeCopyAt(const QDateTime& at)
+    {
+        return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
+    }
+
+private slots:
+    void initTestCase() { qputenv("ZELMORA_APP_PASSWORD", kPassword); }
+
+    void init()
+    {
+        local_server::waitUntilNoRegistrySessions();
+        local_server::forgetRegistry();
+        connection = std::make_unique<provisioning::ClientConnection>();
+        provisioning::runCreateSequence(*connection, kPassword, [](int, const std::string&) {});
+        local_server::query(kOfficeRows);
+        home = std::make_unique<QTemporaryDir>();
+        folder = home->filePath(QStringLiteral("Zelmora mentések ő ű"));
+    }
+    void cleanup()
+    {
+        connection.reset();
+        home.reset();
+        local_server::waitUntilNoRegistrySessions();
+        local_server::forgetRegistry();
+        QVERIFY(QApplication::topLevelWidgets().size() <= 1 || QApplication::activeModalWidget() == nullptr);
+    }
+
+    void theControlIsFoundByKeyboardAndScreenReader()
+    {
+        gui::MainWindow form(*connection);
+        QVERIFY(form.restoreButton);
+        QVERIFY(form.restoreButton->accessibleName().startsWith(QStringLiteral("Visszaállítás")));
+        QVERIFY(form.restoreButton->text().contains(QLatin1Char('&')));
+        // The buttons and the warning keep their texts.
+        QCOMPARE(form.createButton->text(), QStringLiteral("Létrehoz"));
+        QCOMPARE(form.removeButton->text(), QStringLiteral("Adatbásis törlése"));
+    }
+
+    void theWindowListsTheCopiesNewestFirst()
+    {
+        const QString older = writeCopyAt(QDateTime(QDate(2026, 3, 1), QTime(9, 5)));
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Harmadik Ő')");
+        const QString newer = writeCopyAt(QDateTime(QDate(2026, 11, 30), QTime(17, 45)));
+        // The older one written last, as after copying the folder to another PC.
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+
+        gui::RestoreDialog dialog(folder);
+        QCOMPARE(dialog.copyList->count(), 2);
+        QCOMPARE(dialog.copyList->item(0)->data(Qt::UserRole).toString(), newer);
+        QCOMPARE(dialog.copyList->item(1)->data(Qt::UserRole).toString(), older);
+        QVERIFY2(dialog.copyList->item(0)->text().contains(QStringLiteral("bérlők: 4 sor")),
+                 qPrintable(dialog.copyList->item(0)->text()));
+        QVERIFY2(dialog.copyList->item(1)->text().contains(QStringLiteral("bérlők: 3 sor")),
+                 qPrintable(dialog.copyList->item(1)->text()));
+        for (QWidget* control : {static_cast<QWidget*>(dialog.copyList), static_cast<QWidget*>(dialog.restoreButton),
+                                 static_cast<QWidget*>(dialog.otherFileButton), static_cast<QWidget*>(dialog.cancelButton)})
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        QVERIFY(dialog.restoreButton->text().contains(QLatin1Char('&')));
+        QVERIFY(dialog.otherFileButton->text().contains(QLatin1Char('&')));
+        QVERIFY(dialog.restoreButton->isEnabled());
+        QCOMPARE(dialog.copyList->currentRow(), 0);
+    }
+
+    // In use: the question (Igen/Nem, Nem the default), the copy first, then the restore and a
+    // box that says what came back; the application logs in with its password.
+    void aRegistryInUseIsAskedAboutAndCopiedFirst()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        const std::string copied = registryState();
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')");
+        const std::string changed = registryState();
+
+        gui::MainWindow form(*connection);
+        form.copyFolder = folder;
+        SeenBox2 question;
+        SeenBox2 done;
+        ModalAnswers answers;
+        answers
+            .then([](QWidget* modal) {
+                auto* dialog = qobject_cast<gui::RestoreDialog*>(modal);
+                QVERIFY(dialog);
+                QTest::keyClick(dialog->copyList, Qt::Key_Return);  // the newest, chosen already
+            })
+            .then(question.answer(QStringLiteral("&Igen")))
+            .then(done.answer());
+        QTest::mouseClick(form.restoreButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+
+        QCOMPARE(question.name, QStringLiteral("DataLossQuestion"));
+        QCOMPARE(question.buttons, (QStringList{QStringLiteral("&Igen"), QStringLiteral("&Nem")}));
+        QCOMPARE(question.defaultButton, QStringLiteral("&Nem"));
+        QVERIFY2(question.text.contains(QStringLiteral("bérlők: 4 sor")), qPrintable(question.text));
+        QCOMPARE(done.name, QStringLiteral("PlainBox"));
+        QVERIFY2(done.text.startsWith(QStringLiteral("A másolat visszaállítása befejeződött.")), qPrintable(done.text));
+        QVERIFY2(done.text.contains(QStringLiteral("bérlők: 3 sor")), qPrintable(done.text));
+        QCOMPARE(registryState(), copied);
+
+        // The registry that was replaced is in the copy made first.
+        const QStringList files = QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files);
+        QCOMPARE(files.size(), 2);
+        for (const QString& file : files)
+            if (QDir(folder).filePath(file) != copy) {
+                local_server::query("DROP DATABASE zelmora");
+                local_server::runScript(QFile::encodeName(QDir(folder).filePath(file)).toStdString());
+            }
+        QCOMPARE(registryState(), changed);
+        provisioning::ClientConnection application(local_server::applicationAccount(kPassword, "zelmora"));
+        QCOMPARE(application.query({"SELECT COUNT(*) FROM berlo"}).at(0).at(0).value_or(""), std::string("4"));
+    }
+
+    // "Nem" keeps everything: no copy, no change.
+    void nemKeepsTheRegistry()
+    {
+        writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')");
+        const std::string changed = registryState();
+        gui::MainWindow form(*connection);
+        form.copyFolder = folder;
+        SeenBox2 question;
+        ModalAnswers answers;
+        answers
+            .then([](QWidget* modal) {
+                auto* dialog = qobject_cast<gui::RestoreDialog*>(modal);
+                QVERIFY(dialog);
+                QTest::mouseClick(dialog->restoreButton, Qt::LeftButton);
+            })
+            .then(question.answer());  // Enter: the default
+        QTest::mouseClick(form.restoreButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(registryState(), changed);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
+    }
+
+    // "Mégse" in the restore's progress window: the registry stays as it was, and nothing of the
+    // restore's own is left on the server.
+    void mégseLeavesTheRegistryAsItWas()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        // The sample alone, not in use: no question, no copy first.
+        local_server::forgetRegistry();
+        provisioning::runCreateSequence(*connection, kPassword, [](int, const std::string&) {});
+        const std::string before = registryState();
+        HeldAtFirstRows held(*connection);
+        gui::MainWindow form(held);
+        form.copyFolder = folder;
+        SeenBox2 stopped;
+        ModalAnswers answers;
+        answers.then(stopped.answer());
+        answers.duringCopy([&](QWidget* modal) {
+            auto* progress = qobject_cast<QProgressDialog*>(modal);
+            QVERIFY(progress);
+            QCOMPARE(progress->objectName(), QStringLiteral("RestoreProgress"));
+            QTest::keyClick(progress, Qt::Key_Escape);
+            held.answered = true;
+        });
+        form.restoreFromFile(copy);
+        QVERIFY(held.answered);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
+        QCOMPARE(registryState(), before);
+        QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE 'zelmora\\_%'"),
+                 std::string("0"));
+    }
+};
+
+QTEST_MAIN(RestoreWindowTest)
+#include "restore_window_test.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "provisioning/copy_script.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace user_side {
+
+// A copy found in the copy folder, for the list a restore chooses from.
+struct ListedCopy {
+    QString path;
+    QDateTime madeAt;  // from the copy's header, else its name, else the file's time
+    std::optional<provisioning::CopyContents> contents;  // none when it cannot be read
+    QString problem;   // why not, in Hungarian
+};
+
+// The program's copies in folder ("zelmora-….sql"), newest first, each with what it holds as its
+// header and closing line say (provisioning::readCopySummary). None when the folder is missing.
+std::vector<ListedCopy> listCopies(const QString& folder);
+
+// The file at path as a copy to read; the path may hold any letter on every platform.
+provisioning::FileCopySource copySourceAt(const QString& path);
+
+} // namespace user_side
