@@ -26,10 +26,9 @@ void CopySource::seek(std::uint64_t offset)
     }
 }
 
-FileCopySource::FileCopySource(std::filesystem::path path) : path_(std::move(path))
-{
-    rewind();
-}
+// Opened at the first read, so that a file that cannot be read is refused where the copy is
+// checked, like one that is not a copy.
+FileCopySource::FileCopySource(std::filesystem::path path) : path_(std::move(path)) {}
 
 void FileCopySource::raiseUnreadable() const
 {
@@ -48,6 +47,8 @@ void FileCopySource::rewind()
 
 std::size_t FileCopySource::read(char* buffer, std::size_t size)
 {
+    if (!file_.is_open())
+        rewind();
     file_.read(buffer, static_cast<std::streamsize>(size));
     if (file_.bad())
         raiseUnreadable();
@@ -65,6 +66,8 @@ std::optional<std::uint64_t> FileCopySource::size()
 
 void FileCopySource::seek(std::uint64_t offset)
 {
+    if (!file_.is_open())
+        rewind();
     file_.clear();
     file_.seekg(static_cast<std::streamoff>(offset));
     if (!file_)
