@@ -74,6 +74,7 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
     otherFileButton->setAccessibleName(QStringLiteral("Másik fájl…"));
     cancelButton = buttons->addButton(QStringLiteral("Mégse"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAccessibleName(QStringLiteral("Mégse"));
     restoreButton->setAccessibleName(QStringLiteral("Visszaállítás"));
     restoreButton->setEnabled(false);
     layout->addWidget(buttons);
