@@ -341,8 +341,9 @@ private slots:
             for (const QAbstractButton* button : box->buttons())
                 buttons << button->text();
             buttons.sort();
-            QCOMPARE(buttons, removal ? QStringList{"&Igen", "&Nem"}
-                                      : QStringList{"&Igen", "&Nem", "Csak a &fiók beállítása"});
+            const QStringList offered = removal ? QStringList{"&Igen", "&Nem"}
+                                                : QStringList{"&Igen", "&Nem", "Csak a &fiók beállítása"};
+            QCOMPARE(buttons, offered);
             if (answer == QStringLiteral("Nem"))
                 box->defaultButton()->click();
             else
