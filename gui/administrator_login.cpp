@@ -38,8 +38,12 @@ std::optional<Failure> logInAsAdministrator(provisioning::ClientConnection& conn
         failure = user_side::logInAs(connection, administrator->name, administrator->password.toStdString());
     if (!failure || !provisioning::isLoginRefused(*failure))
         return failure;
-    return askForAdministrator(connection, administrator ? administrator->name : QStringLiteral("root"),
-                               *failure);
+    // The files' user is the account whose stored password was refused: asked for again.
+    const QString fromFiles = QString::fromStdString(connection.userFromOptionFiles());
+    const QString name = administrator ? administrator->name
+        : fromFiles.isEmpty()           ? QStringLiteral("root")
+                                        : fromFiles;
+    return askForAdministrator(connection, name, *failure);
 }
 
 std::optional<Failure> logInAgainAsAdministrator(provisioning::ClientConnection& connection,

@@ -12,7 +12,8 @@ namespace gui {
 
 // The server refused the built-in login at start: an administrator's login from
 // ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD when either is set ("root" when only the password
-// is), then from the dialog until the server accepts one, the user cancels, or logging in fails
+// is), then from the dialog (with the name tried last filled in: the environment's, the option
+// files' user, else "root") until the server accepts one, the user cancels, or logging in fails
 // another way. None once the connection is logged in as the administrator; otherwise the failure
 // that remains, and the connection keeps the built-in login.
 std::optional<provisioning::Failure> logInAsAdministrator(provisioning::ClientConnection& connection,

@@ -206,6 +206,11 @@ void ClientConnection::logInAs(std::string user, std::string password)
     wipe(password);
 }
 
+std::string ClientConnection::userFromOptionFiles() const
+{
+    return settings_.user.empty() ? fromFiles_.user : std::string();
+}
+
 void ClientConnection::open()
 {
     if (!isOpen())

@@ -51,6 +51,9 @@ public:
     // accepts it, the connection is open with this login, for the rest of its life; otherwise
     // the Failure is raised and the connection keeps the login, and the session, it had.
     void logInAs(std::string user, std::string password);
+    // The user the option files gave the last login, when it logged in as that one (the
+    // settings named no user); empty otherwise.
+    std::string userFromOptionFiles() const;
 
     void execute(const StatementText& statement) override;
     std::vector<ResultRow> query(const StatementText& statement) override;

@@ -430,6 +430,7 @@ enum class Registry {
     sample,           // what "Létrehoz" made, the account with kOldPassword
     inUse,            // that, with the office's rows
     accountOnly,      // the account with kOldPassword, no database
+    sampleTwice,      // the sample lessee twice, alike to the byte (the office dropped the key)
 };
 
 class CommandLine : public testing::Test {
@@ -470,6 +471,11 @@ protected:
         case Registry::accountOnly:
             createRegistry(kOldPassword);
             local_server::query("DROP DATABASE zelmora");
+            break;
+        case Registry::sampleTwice:
+            createRegistry(kOldPassword);
+            local_server::query("ALTER TABLE zelmora.berlo MODIFY IDb int unsigned NOT NULL, DROP PRIMARY KEY;"
+                                "INSERT INTO zelmora.berlo SELECT * FROM zelmora.berlo");
             break;
         }
     }
@@ -819,6 +825,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refusal, testing::Values(
                 {"bérlők: 2 sor", "hányadok: 1 sor", "helyrajzi számok: 1 sor"}},
     RefusalCase{"InUse_RemoveWithoutYes", Registry::inUse, Holder::none, withCopyFolder({"--remove"}),
                 std::nullopt, 6, {"bérlők: 2 sor", "tulajdonosok: 1 sor"}},
+    RefusalCase{"SampleTwice_RemoveWithoutYes", Registry::sampleTwice, Holder::none, withCopyFolder({"--remove"}),
+                std::nullopt, 6, {"bérlők: 2 sor"}},
     // No usable application password (5); with --yes on a registry in use, before any copy.
     RefusalCase{"NoPassword", Registry::sample, Holder::none, withCopyFolder({"--create"}), std::nullopt, 5, {}},
     RefusalCase{"EmptyStandardInput_InUseWithYes", Registry::inUse, Holder::none,
@@ -1037,6 +1045,62 @@ INSTANTIATE_TEST_SUITE_P(Logins, AdministratorLogin, testing::Values(
     caseName<LoginCase>);
 
 // ---------------------------------------------------------------------------------------------
+// The option files give the login only: their character set, first statement and TLS settings
+// never reach the program's connection. In a child process, whose client library finds the
+// test's my.cnf through MYSQL_HOME from its start.
+
+const char* const kOptionFilesRest =
+    "[client]\n"
+    "default-character-set=latin1\n"
+    "init-command=CREATE DATABASE IF NOT EXISTS zelmora_init_probe\n"
+    "ssl-mode=VERIFY_IDENTITY\n"
+    "ssl-ca={folder}/nincs-ilyen-ca.pem\n"
+    "ssl-verify-server-cert\n";
+
+struct OptionFilesCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Registry registry;
+};
+
+class OptionFilesRest : public CommandLine, public testing::WithParamInterface<OptionFilesCase> {
+protected:
+    void TearDown() override
+    {
+        local_server::query("DROP DATABASE IF EXISTS zelmora_init_probe");
+        CommandLine::TearDown();
+    }
+};
+
+TEST_P(OptionFilesRest, NeverReachTheServer)
+{
+    const OptionFilesCase& c = GetParam();
+    prepare(c.registry);
+    std::ofstream(folder_ / "my.cnf") << filled({kOptionFilesRest}).front();
+    const ServerPicture before = serverPicture();
+
+    const ProgramRun result = run(withCopyFolder(c.arguments), kPassword + "\n", {{"MYSQL_HOME", folder_.string()}});
+    EXPECT_EQ(result.exitCode, 0) << "the files' TLS settings were taken" << result;
+    EXPECT_EQ(local_server::scalar("SHOW DATABASES LIKE 'zelmora_init_probe'"), "")
+        << "the files' init-command was sent";
+    const ServerPicture after = serverPicture();
+    EXPECT_EQ(after.rest, before.rest);
+    if (c.registry == Registry::none) {
+        // The sample's accents as the create sequence has them, not read as latin1.
+        EXPECT_EQ(differences(referenceRegistry(), after.registry), "") << "the files' character set was taken";
+        EXPECT_EQ(local_server::scalar("SELECT bHelyseg FROM zelmora.berlo"), "Nyárkapu");
+    } else {
+        EXPECT_EQ(differences(before.registry, after.registry), "");
+    }
+    EXPECT_TRUE(applicationLogsIn(kPassword, "zelmora"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OptionFilesRest, testing::Values(
+    OptionFilesCase{"Create", {"--create", "--password-stdin"}, Registry::none},
+    OptionFilesCase{"AccountOnly", {"--account-only", "--password-stdin"}, Registry::sample}),
+    caseName<OptionFilesCase>);
+
+// ---------------------------------------------------------------------------------------------
 // The application password, read from standard input: not in the program's command line or
 // environment while it waits for it, and in nothing it wrote.
 
@@ -1044,6 +1108,7 @@ struct PasswordCase {
     const char* name;
     Registry registry;
     std::vector<std::string> arguments;
+    const char* lineEnd = "\n";  // "\r\n" as a file saved on Windows has it: the CR is no part of the password
 };
 
 class PasswordOnStandardInput : public CommandLine, public testing::WithParamInterface<PasswordCase> {};
@@ -1068,7 +1133,7 @@ TEST_P(PasswordOnStandardInput, IsNeverInTheCommandLineOrWhatTheProgramWrites)
         for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="})
             EXPECT_NE(text.rfind(name, 0), 0u) << text;
     }
-    program.write(kPassword + "\n");
+    program.write(kPassword + c.lineEnd);
     const ProgramRun result = program.finish();
     ASSERT_EQ(result.exitCode, 0) << result;
 
@@ -1083,6 +1148,7 @@ TEST_P(PasswordOnStandardInput, IsNeverInTheCommandLineOrWhatTheProgramWrites)
 INSTANTIATE_TEST_SUITE_P(Commands, PasswordOnStandardInput, testing::Values(
     PasswordCase{"Create", Registry::none, {"--password-stdin", "--create", "--copy-folder", "{copies}"}},
     PasswordCase{"AccountOnly_InUse", Registry::inUse, {"--account-only", "--password-stdin"}},
+    PasswordCase{"AccountOnly_LineEndingInCrLf", Registry::sample, {"--account-only", "--password-stdin"}, "\r\n"},
     PasswordCase{"CreateWithYes_InUse", Registry::inUse,
                  {"--create", "--yes", "--copy-folder", "{copies}", "--password-stdin"}}),
     caseName<PasswordCase>);

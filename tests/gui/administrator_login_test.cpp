@@ -399,8 +399,9 @@ private slots:
     // A server on a socket (and port) of its own named only in [client]: "Létrehoz" builds the
     // registry there. The administrator's password stored in [client]: no dialog, over TCP too
     // (where the built-in login without it is refused). A stored password that the server
-    // refuses: the dialog with the server's answer, "root" in it and the password field empty,
-    // and the typed password builds the registry. A host of another machine: the error box that
+    // refuses: the dialog with the server's answer, the files' user in it (whose password was
+    // refused; "root" where the files name none), the focus on the empty password field, and the
+    // typed password builds the registry. A host of another machine: the error box that
     // says why, then the main window without a connection.
     void optionFiles_data()
     {
@@ -408,24 +409,37 @@ private slots:
         QTest::addColumn<bool>("overTcp");          // the built-in login over TCP to 127.0.0.1
         QTest::addColumn<QString>("dialogMessage");  // empty: no dialog
         QTest::addColumn<QString>("box");           // empty: the registry is built
+        QTest::addColumn<QString>("prefilledName");  // the dialog's name, when it comes
         QTest::newRow("the server's socket and port")
-            << QStringLiteral("[client]\nsocket={socket}\nport={port}\n") << false << QString() << QString();
+            << QStringLiteral("[client]\nsocket={socket}\nport={port}\n") << false << QString() << QString()
+            << QString();
         QTest::newRow("the administrator's password, over TCP")
-            << QStringLiteral("[client]\nuser={user}\npassword={password}\n") << true << QString() << QString();
+            << QStringLiteral("[client]\nuser={user}\npassword={password}\n") << true << QString() << QString()
+            << QString();
         QTest::newRow("the administrator's password, over the socket")
             << QStringLiteral("[client]\nsocket={socket}\n[zelmora-setup]\nuser={user}\npassword={password}\n")
-            << false << QString() << QString();
+            << false << QString() << QString() << QString();
         QTest::newRow("a wrong stored password")
             << QStringLiteral("[client]\nuser={user}\npassword={password}-régi\n") << true
             << QStringLiteral("SQL Error: Access denied for user 'zelmora_admin'@'localhost' (using password: YES)")
-            << QString();
+            << QString() << kAdministrator;
+        QTest::newRow("a wrong stored password in the program's group")
+            << QStringLiteral("[zelmora-setup]\nuser=irodavez\npassword={password}-régi\n") << true
+            << QStringLiteral("SQL Error: Access denied for user 'irodavez'@'localhost' (using password: YES)")
+            << QString() << QStringLiteral("irodavez");
+        // The login name (root, as the test runs) tried with the stored password, refused as the
+        // built-in login is; the dialog names root as ever.
+        QTest::newRow("a wrong stored password without a user")
+            << QStringLiteral("[client]\npassword={password}-régi\n") << true << kBuiltInRefusal << QString()
+            << QStringLiteral("root");
         QTest::newRow("another machine")
             << QStringLiteral("[client]\nhost=db.zelmora.example\nport=3307\nuser={user}\npassword={password}\n")
             << false << QString()
             << QStringLiteral("A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: "
                               "„db.zelmora.example”. A program csak ennek a gépnek a szerverét készíti elő, ezért "
                               "oda nem kapcsolódik. Vegye ki a „host” sort a [client] és a [zelmora-setup] "
-                              "csoportból, vagy írja oda: localhost.");
+                              "csoportból, vagy írja oda: localhost.")
+            << QString();
     }
     void optionFiles()
     {
@@ -433,6 +447,7 @@ private slots:
         QFETCH(bool, overTcp);
         QFETCH(QString, dialogMessage);
         QFETCH(QString, box);
+        QFETCH(QString, prefilledName);
         local_server::forgetRegistry();
         const auto forget = qScopeGuard([] { local_server::forgetRegistry(); });
         // A chroot server names its socket as it sees it inside the chroot.
@@ -454,6 +469,7 @@ private slots:
                 QVERIFY(dialog);
                 prefilled = dialog->userField->text();
                 passwordShown = dialog->passwordField->text();
+                QCOMPARE(QApplication::focusWidget(), dialog->passwordField);
                 logIn(kAdministrator, kPassword, &message)(modal);
             });
         answers.then(outcome.answer());
@@ -468,7 +484,7 @@ private slots:
         QVERIFY(driver.shown);
         QCOMPARE(message, dialogMessage);
         if (!dialogMessage.isEmpty()) {
-            QCOMPARE(prefilled, QStringLiteral("root"));
+            QCOMPARE(prefilled, prefilledName);
             QCOMPARE(passwordShown, QString());
         }
         if (box.isEmpty()) {

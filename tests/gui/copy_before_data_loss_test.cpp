@@ -373,10 +373,12 @@ private slots:
 
     // An ordinary user's copies go to "Zelmora mentések" in their Documents, made 0700 under a home
     // of the usual 0755 (when the test runs as root, it is nobody for a moment, with a home of
-    // the test's own); one found wider is narrowed.
+    // the test's own); one found wider is narrowed. The home lies under /tmp, not in the build:
+    // nobody must reach it wherever the clone is, also below a folder only its owner enters.
     void anOrdinaryUsersFolderIsTheirsAlone()
     {
-        QTemporaryDir base;
+        QTemporaryDir base(QStringLiteral("/tmp/zelmora-user-home-XXXXXX"));
+        QVERIFY(base.isValid());
         QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                        | QFile::ReadOther | QFile::ExeOther));
         const QString userHome = base.filePath(QStringLiteral("home"));

@@ -336,6 +336,14 @@ private slots:
             QCOMPARE(box->icon(), QMessageBox::Question);
             QCOMPARE(box->windowTitle(), gui::programTitle());
             question = box->text();
+            // "Csak a fiók beállítása" keeps the database, which the removal takes whole: not offered.
+            QStringList buttons;
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            buttons.sort();
+            const QStringList offered = removal ? QStringList{"&Igen", "&Nem"}
+                                                : QStringList{"&Igen", "&Nem", "Csak a &fiók beállítása"};
+            QCOMPARE(buttons, offered);
             if (answer == QStringLiteral("Nem"))
                 box->defaultButton()->click();
             else

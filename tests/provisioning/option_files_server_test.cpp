@@ -14,15 +14,19 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 using namespace provisioning;
 
@@ -65,41 +69,60 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// A TCP port on 127.0.0.2 (this machine's loopback, which the program counts as another machine:
-// only localhost, 127.0.0.1 and ::1 are its own) that listens and never accepts: a connection
-// made to it waits in the backlog, where connectionArrived() finds it.
+// A TCP port on every address of this machine, 127.0.0.2 and the address its host name has
+// included (which the program counts as other machines: only localhost, 127.0.0.1 and ::1 are
+// its own). A connection that comes is accepted, counted and closed at once, so a program that
+// follows such a host gets no greeting and fails at once instead of waiting for one.
 class Listener {
 public:
     Listener()
     {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(0x7f000002);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
         socklen_t size = sizeof address;
         if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0
             || listen(socket_, 4) != 0
             || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no listening socket on 127.0.0.2");
+            throw std::runtime_error("no listening socket");
         port_ = ntohs(address.sin_port);
+        acceptor_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                pollfd waiting = {socket_, POLLIN, 0};
+                if (poll(&waiting, 1, 100) <= 0)
+                    continue;
+                const int accepted = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (accepted >= 0) {
+                    ++connections_;
+                    ::close(accepted);
+                }
+            }
+        });
     }
-    ~Listener() { ::close(socket_); }
+    ~Listener()
+    {
+        acceptor_ = {};  // stopped and joined before the socket goes
+        ::close(socket_);
+    }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
     unsigned port() const { return port_; }
-    bool connectionArrived() const
-    {
-        const int accepted = accept(socket_, nullptr, nullptr);
-        if (accepted >= 0)
-            ::close(accepted);
-        return accepted >= 0;
-    }
+    int connections() const { return connections_; }
 
 private:
     int socket_ = -1;
     unsigned port_ = 0;
+    std::atomic<int> connections_ = 0;
+    std::jthread acceptor_;
 };
+
+std::string hostName()
+{
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
 
 class OptionFilesOnServer : public testing::Test {
 protected:
@@ -234,46 +257,57 @@ TEST_F(OptionFilesOnServer, AStoredPasswordRefusedIsALoginRefusal)
 
 // A host of another machine in the files: refused with the reason before anything is sent,
 // neither to that host nor to the local server; settings that name a host never look at it.
+// This machine's own host name and its other loopback addresses count as other machines too:
+// the files' user and password would go over TCP to whatever the name resolves to.
 TEST_F(OptionFilesOnServer, AnotherMachineIsNotFollowed)
 {
-    const Listener otherMachine;
-    write(folder_ / "my.cnf", "[client]\nhost=127.0.0.2\nport=" + std::to_string(otherMachine.port())
-                                  + "\nuser={user}\npassword={password}\n");
-    const auto connects = [] {
-        return std::stoll(local_server::query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1));
-    };
-    const long long before = connects();
-    {
+    const std::string thisMachinesName = hostName();
+    ASSERT_NE(thisMachinesName, "");
+    for (const std::string& host : {std::string("127.0.0.2"), thisMachinesName}) {
+        SCOPED_TRACE("host=" + host);
+        const Listener otherMachine;
+        write(folder_ / "my.cnf", "[client]\nhost=" + host + "\nport=" + std::to_string(otherMachine.port())
+                                      + "\nuser={user}\npassword={password}\n");
+        const auto connects = [] {
+            return std::stoll(local_server::query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1));
+        };
+        const long long before = connects();
+        {
+            const ProgramEnvironment scope({{"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt},
+                                            {"HOME", folder_.string()}});
+            ClientConnection connection;
+            try {
+                connection.open();
+                ADD_FAILURE() << "the connection opened";
+            } catch (const OtherMachineInOptionFiles& refusal) {
+                EXPECT_EQ(std::string(refusal.what()),
+                          "A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: \u201e"
+                              + host
+                              + "\u201d. A program csak ennek a gépnek a szerverét készíti elő, ezért oda nem "
+                                "kapcsolódik. Vegye ki a \u201ehost\u201d sort a [client] és a [zelmora-setup] "
+                                "csoportból, vagy írja oda: localhost.");
+                EXPECT_FALSE(isLoginRefused(refusal));
+                const std::string& detail = refusal.detail();
+                EXPECT_NE(detail.find("from them: host " + host + ", "), std::string::npos) << detail;
+                EXPECT_NE(detail.find(", port " + std::to_string(otherMachine.port()) + ", "), std::string::npos)
+                    << detail;
+            } catch (const Failure& failure) {
+                ADD_FAILURE() << "the host in the files was followed: " << failure.what() << "\n"
+                              << failure.detail();
+            }
+            EXPECT_EQ(otherMachine.connections(), 0) << "the program connected to the host the files name";
+        }
+        // The helper's own query counts one connection.
+        EXPECT_EQ(connects(), before + 1);
+
+        ConnectionSettings named = ConnectionSettings::builtIn();
+        named.host = "127.0.0.1";
+        named.port = local_server::tcpPort();
         const ProgramEnvironment scope({{"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt},
                                         {"HOME", folder_.string()}});
-        ClientConnection connection;
-        try {
-            connection.open();
-            FAIL() << "the connection opened";
-        } catch (const OtherMachineInOptionFiles& refusal) {
-            EXPECT_EQ(std::string(refusal.what()),
-                      "A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: "
-                      "„127.0.0.2”. A program csak ennek a gépnek a szerverét készíti elő, ezért oda nem "
-                      "kapcsolódik. Vegye ki a „host” sort a [client] és a [zelmora-setup] csoportból, "
-                      "vagy írja oda: localhost.");
-            EXPECT_FALSE(isLoginRefused(refusal));
-            const std::string& detail = refusal.detail();
-            EXPECT_NE(detail.find("from them: host 127.0.0.2, "), std::string::npos) << detail;
-            EXPECT_NE(detail.find(", port " + std::to_string(otherMachine.port()) + ", "), std::string::npos)
-                << detail;
-        }
-        EXPECT_FALSE(otherMachine.connectionArrived());
+        EXPECT_NO_THROW(ClientConnection(named).open());
+        EXPECT_EQ(otherMachine.connections(), 0);
     }
-    // The helper's own query counts one connection.
-    EXPECT_EQ(connects(), before + 1);
-
-    ConnectionSettings named = ConnectionSettings::builtIn();
-    named.host = "127.0.0.1";
-    named.port = local_server::tcpPort();
-    const ProgramEnvironment scope({{"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt},
-                                    {"HOME", folder_.string()}});
-    EXPECT_NO_THROW(ClientConnection(named).open());
-    EXPECT_FALSE(otherMachine.connectionArrived());
 }
 
 // The registry built on the server that only the files name, and the copy made before data is

@@ -82,8 +82,10 @@ TEST_F(RegistryUseOnServer, EditedSamplesAndTheApplicationsOwnObjectsAreInUse)
         {"the sample parcel deleted and one of the office's own",
          "DELETE FROM zelmora.hrsz; INSERT INTO zelmora.hrsz (tKod, tHRSZ) VALUES ('20001', '512/3')",
          kSampleRows},
-        {"the sample lessee twice", "INSERT INTO zelmora.berlo SELECT 2, bNev, bIrszam, bHelyseg, bUtca,"
-                                    " bAdoszam, bDij, bAdo, bMegjegyzes FROM zelmora.berlo",
+        // Each row alike to the byte, its key too (an office may drop the key): the sample counts
+        // once, the second row is the office's.
+        {"the sample lessee twice", "ALTER TABLE zelmora.berlo MODIFY IDb int unsigned NOT NULL, DROP PRIMARY KEY;"
+                                    "INSERT INTO zelmora.berlo SELECT * FROM zelmora.berlo",
          sampleWith("berlo", 2)},
         {"a column added", "ALTER TABLE zelmora.berlo ADD bEmail varchar(60)", kSampleRows},
         {"a column removed", "ALTER TABLE zelmora.tulaj DROP jAdoazon", kSampleRows},
