@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <exception>
 
@@ -51,8 +52,7 @@ std::vector<ListedCopy> listCopies(const QString& folder)
                                                            QDir::Files | QDir::Readable);
     std::vector<ListedCopy> copies;
     copies.reserve(static_cast<std::size_t>(files.size()));
-    for (const QFileInfo& file : files)
-        copies.push_back(listed(file));
+    std::transform(files.begin(), files.end(), std::back_inserter(copies), listed);
     std::stable_sort(copies.begin(), copies.end(),
                      [](const ListedCopy& a, const ListedCopy& b) { return a.madeAt > b.madeAt; });
     return copies;

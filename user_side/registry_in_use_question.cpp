@@ -76,6 +76,21 @@ QStringList lossLines(RegistryOperation operation, const provisioning::RegistryI
     return text;
 }
 
+// The question's last line, which its "Igen" answers.
+QString finalQuestion(RegistryOperation operation)
+{
+    switch (operation) {
+    case RegistryOperation::create:
+        return QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?");
+    case RegistryOperation::restore:
+        return QStringLiteral("Lecseréli az adatbázist a másolatra?");
+    case RegistryOperation::removal:
+    case RegistryOperation::accountOnly:
+        break;
+    }
+    return QStringLiteral("Törli az adatbázist?");
+}
+
 } // namespace
 
 QString registryInUseQuestion(RegistryOperation operation, const provisioning::RegistryInUse& inUse,
@@ -92,12 +107,7 @@ QString registryInUseQuestion(RegistryOperation operation, const provisioning::R
         text << QStringLiteral("A „Csak a fiók beállítása” gomb csak a zelmora fiók jelszavát és "
                                "jogait állítja be: az adatbázis változatlan marad, másolat sem kell.")
              << QString();
-    if (operation == RegistryOperation::create)
-        text << QStringLiteral("Törli az adatokat, és létrehozza az üres adatbázist?");
-    else if (operation == RegistryOperation::restore)
-        text << QStringLiteral("Lecseréli az adatbázist a másolatra?");
-    else
-        text << QStringLiteral("Törli az adatbázist?");
+    text << finalQuestion(operation);
     return text.join(QLatin1Char('\n'));
 }
 
