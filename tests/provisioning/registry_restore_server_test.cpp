@@ -234,17 +234,22 @@ TEST_F(RegistryRestoreOnServer, BringsBackEveryRowViewTriggerAndTheLogin)
 // routines, with the password it had, and no database of the restore's own is left.
 TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
 {
+    // Rows are added below, so the copies go without their closing "-- Sorok:" line, as an
+    // earlier version wrote them.
+    std::string unsummed = copy;
+    if (const std::size_t summary = unsummed.rfind("\n-- Sorok:"); summary != std::string::npos)
+        unsummed.erase(summary + 1);
     // The last INSERT of iratok twice: its primary keys again.
-    const std::size_t insert = copy.find("INSERT INTO `iratok`");
-    const std::string twice = copy.substr(insert, copy.find(";\n", insert) + 2 - insert);
-    std::string refusedLate = copy;
+    const std::size_t insert = unsummed.find("INSERT INTO `iratok`");
+    const std::string twice = unsummed.substr(insert, unsummed.find(";\n", insert) + 2 - insert);
+    std::string refusedLate = unsummed;
     refusedLate.insert(insert, twice);
     // The second view reads a table that is not there.
     std::string viewRefused = copy;
     const std::size_t viewEnd = viewRefused.find(";\n", viewRefused.find("VIEW `attekintes`"));
     const std::size_t from = viewRefused.rfind(" from ", viewEnd);
     viewRefused.replace(from, viewEnd - from, " from `nincs_ilyen`");
-    ASSERT_EQ(refusedLate.size(), copy.size() + twice.size());
+    ASSERT_EQ(refusedLate.size(), unsummed.size() + twice.size());
     // A table in memory larger than the session lets one grow: the server finds it full, as it
     // finds a table on a full disk (ER_RECORD_FILE_FULL).
     std::string memoryTable = "\nDROP TABLE IF EXISTS `memoria`;\n"
@@ -252,7 +257,7 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
                               "INSERT INTO `memoria` (`n`, `t`) VALUES\n(0,'x')";
     for (int k = 1; k < 2000; ++k)
         memoryTable += ",\n(" + std::to_string(k) + ",'x')";
-    std::string tableFull = copy;
+    std::string tableFull = unsummed;
     tableFull.insert(tableFull.find("\nDROP VIEW IF EXISTS"), memoryTable + ";\n");
 
     const struct {
