@@ -24,6 +24,8 @@ cmake --build build-sanitize -j "$(nproc)"
 # packaged program, which the sanitizer runtime refuses, and the desktop-launch test installs the
 # package: they run once, above. The sanitize preset runs a server test against a chroot server
 # only where our code takes a path of its own there (ZELMORA_CHROOT_ONLY_FOR_OWN_PATHS).
+# tests/lsan-suppressions.txt names the system libraries whose leaks at exit are not ours.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan-suppressions.txt" \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$parallel" \
           --exclude-regex '^(static_analysis|debian_package|desktop_launch)$'
