@@ -92,7 +92,8 @@ bool isBlank(char c)
 bool isNameCharacter(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+        || byte >= 0x80;
 }
 
 std::string lowered(std::string_view text)
@@ -121,10 +122,8 @@ ScriptReader::ScriptReader(CopySource& source) : source_(source)
     buffer_.reserve(2 * kReadBytes);
 }
 
-bool ScriptReader::fill(std::size_t ahead)
+bool ScriptReader::refill(std::size_t ahead)
 {
-    if (buffer_.size() - position_ >= ahead)
-        return true;
     buffer_.erase(0, position_);
     position_ = 0;
     while (buffer_.size() < ahead) {
@@ -261,6 +260,20 @@ Piece ScriptReader::statement()
             }
             continue;
         }
+        // Plain text in one go, up to a character that may begin a quote, a comment, the
+        // delimiter or a line.
+        std::size_t end = position_;
+        while (end < buffer_.size()) {
+            const char c = buffer_[end];
+            if (c == '\'' || c == '"' || c == '`' || c == '-' || c == '#' || c == '/' || c == '\n' || c == delimiter_[0])
+                break;
+            ++end;
+        }
+        if (end > position_) {
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
+            continue;
+        }
         const char c = at(0);
         if (c == delimiter_[0] && fill(delimiter_.size())
             && buffer_.compare(position_, delimiter_.size(), delimiter_) == 0) {
@@ -288,9 +301,9 @@ Piece ScriptReader::statement()
     return piece;
 }
 
-std::vector<Token> tokenize(std::string_view s)
+void tokenize(std::string_view s, std::vector<Token>& tokens)
 {
-    std::vector<Token> tokens;
+    tokens.clear();
     std::size_t i = 0;
     const std::size_t n = s.size();
     const auto add = [&](Token::Kind kind, std::size_t start) {
@@ -361,7 +374,6 @@ std::vector<Token> tokenize(std::string_view s)
             add(Token::Kind::symbol, start);
         }
     }
-    return tokens;
 }
 
 std::string nameOf(const Token& token)
@@ -670,7 +682,8 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     trailingComments_.clear();
     if (!piece.terminated)
         throw Failure("A fájl nem teljes másolat (a vége hiányzik), ezért nem állítható vissza.");
-    const std::vector<Token> tokens = tokenize(piece.text);
+    tokenize(piece.text, tokens_);
+    const std::vector<Token>& tokens = tokens_;
     CheckedStatement checked;
     if (tokens.empty())
         refuse(piece, "üres");

@@ -32,7 +32,9 @@ public:
     Piece next();
 
 private:
-    bool fill(std::size_t ahead);
+    // Whether `ahead` bytes from the position are in the buffer, reading more when they are not.
+    bool fill(std::size_t ahead) { return buffer_.size() - position_ >= ahead || refill(ahead); }
+    bool refill(std::size_t ahead);
     char at(std::size_t ahead) const { return buffer_[position_ + ahead]; }
     bool lineCommentStarts();
     void skipBlockComment(std::string* text);
@@ -55,7 +57,8 @@ struct Token {
     std::string_view text;  // as written: a name with its backticks, a text with its quotes
     std::size_t offset = 0;
 };
-std::vector<Token> tokenize(std::string_view statement);
+// Into tokens, which keeps its room from one statement to the next.
+void tokenize(std::string_view statement, std::vector<Token>& tokens);
 
 // What a statement of an accepted copy does.
 enum class StatementKind {
@@ -105,6 +108,7 @@ private:
                            CheckedStatement& checked) const;
 
     CopyContents contents_;
+    std::vector<Token> tokens_;  // the statement's, its room kept for the next
     std::vector<std::string> headerComments_;
     std::vector<std::string> trailingComments_;  // those after the last statement
     std::uint64_t statements_ = 0;
