@@ -5,6 +5,7 @@
 #include "provisioning/copy_script.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ struct Token {
 };
 // Into tokens, which keeps its room from one statement to the next.
 void tokenize(std::string_view statement, std::vector<Token>& tokens);
+// Adds the tokens from offset `from` on; with stopAfter, stops after the first word token that is
+// it (in any case). Returns where it stopped: the statement's length at its end.
+std::size_t tokenizeFrom(std::string_view statement, std::size_t from, std::vector<Token>& tokens,
+                         std::string_view stopAfter);
 
 // What a statement of an accepted copy does.
 enum class StatementKind {
@@ -97,7 +102,7 @@ public:
     CopyContents finish();
 
 private:
-    CheckedStatement insertStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement insertStatement(const Piece& piece, std::optional<std::uint64_t> rowsAfterValues);
     CheckedStatement databaseStatement(const Piece& piece, const std::vector<Token>& tokens);
     CheckedStatement tableStatement(const Piece& piece, const std::vector<Token>& tokens);
     CheckedStatement objectStatement(const Piece& piece, const std::vector<Token>& tokens);
