@@ -95,7 +95,8 @@ bool isBlank(char c)
 bool isNameCharacter(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+        || byte >= 0x80;
 }
 
 std::string lowered(std::string_view text)
@@ -111,6 +112,22 @@ bool sameWord(std::string_view text, std::string_view word)
     return text.size() == word.size() && lowered(text) == word;
 }
 
+// Characters where plain text may end: a quote, a comment, a line (the delimiter aside).
+constexpr std::array<bool, 256> kPlainTextStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : std::string_view("'\"`-#/\n"))
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
+// Characters where the inside of any quote may end: a quote or an escape.
+constexpr std::array<bool, 256> kQuoteStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : std::string_view("'\"`\\"))
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
 std::string tooLarge(std::uint64_t number, std::uint64_t line)
 {
     return "A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(number)
@@ -124,10 +141,8 @@ ScriptReader::ScriptReader(CopySource& source) : source_(source)
     buffer_.reserve(2 * kReadBytes);
 }
 
-bool ScriptReader::fill(std::size_t ahead)
+bool ScriptReader::refill(std::size_t ahead)
 {
-    if (buffer_.size() - position_ >= ahead)
-        return true;
     buffer_.erase(0, position_);
     position_ = 0;
     while (buffer_.size() < ahead) {
@@ -233,12 +248,49 @@ Piece ScriptReader::statement()
     Piece piece{Piece::Kind::statement, {}, line_, ++statements_, true};
     std::string& text = piece.text;
     char quote = 0;
+    const char delimiterStart = delimiter_[0];
     while (fill(1)) {
         if (text.size() > kLargestCopyStatement)
             throw Failure(tooLarge(piece.number, piece.line));
+        // As far as the buffer goes in one go, quotes and lines included, up to a character
+        // that needs a look further or may begin a comment or the delimiter.
+        std::size_t end = position_;
+        while (end < buffer_.size()) {
+            const char c = buffer_[end];
+            if (c == '\n')
+                ++line_;
+            if (quote == 0) {
+                if (c == delimiterStart)
+                    break;
+                if (kPlainTextStops[static_cast<unsigned char>(c)] && c != '\n') {
+                    if (c != '\'' && c != '"' && c != '`')
+                        break;
+                    quote = c;
+                }
+            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && quote != '`'))) {
+                if (end + 1 == buffer_.size())
+                    break;
+                if (c == '\\' || buffer_[end + 1] == quote) {
+                    if (buffer_[end + 1] == '\n')
+                        ++line_;
+                    ++end;
+                } else {
+                    quote = 0;
+                }
+            }
+            ++end;
+        }
+        if (end > position_) {
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
+            continue;
+        }
         if (quote != 0) {
             // The inside of a quote in one go, up to its end or an escape.
-            std::size_t end = position_;
+            end = position_;
+            for (; end < buffer_.size() && !kQuoteStops[static_cast<unsigned char>(buffer_[end])]; ++end)
+                if (buffer_[end] == '\n')
+                    ++line_;
             while (end < buffer_.size() && buffer_[end] != quote && buffer_[end] != '\\') {
                 if (buffer_[end] == '\n')
                     ++line_;
@@ -262,6 +314,17 @@ Piece ScriptReader::statement()
                 quote = at(0) == quote ? 0 : quote;
                 ++position_;
             }
+            continue;
+        }
+        // Plain text in one go, up to a character that may begin a quote, a comment, the
+        // delimiter or a line.
+        end = position_;
+        while (end < buffer_.size() && !kPlainTextStops[static_cast<unsigned char>(buffer_[end])]
+               && buffer_[end] != delimiterStart)
+            ++end;
+        if (end > position_) {
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
             continue;
         }
         const char c = at(0);
@@ -291,10 +354,15 @@ Piece ScriptReader::statement()
     return piece;
 }
 
-std::vector<Token> tokenize(std::string_view s)
+void tokenize(std::string_view statement, std::vector<Token>& tokens)
 {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
+    tokens.clear();
+    tokenizeFrom(statement, 0, tokens, {});
+}
+
+std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter)
+{
+    std::size_t i = from;
     const std::size_t n = s.size();
     const auto add = [&](Token::Kind kind, std::size_t start) {
         tokens.push_back({kind, s.substr(start, i - start), start});
@@ -359,12 +427,14 @@ std::vector<Token> tokenize(std::string_view s)
             while (i < n && isNameCharacter(s[i]))
                 ++i;
             add(Token::Kind::word, start);
+            if (!stopAfter.empty() && sameWord(tokens.back().text, stopAfter))
+                return i;
         } else {
             ++i;
             add(Token::Kind::symbol, start);
         }
     }
-    return tokens;
+    return n;
 }
 
 std::string nameOf(const Token& token)
@@ -657,6 +727,82 @@ std::optional<std::uint64_t> literalRows(const std::vector<Token>& tokens, std::
     return std::nullopt;
 }
 
+// The text from `at` on as literalRows would find it in its tokens, for the plainest rows only
+// (blanks, parentheses, commas, signs, numbers that start with a digit, quoted texts, NULL); none
+// for anything else, which the tokens then decide.
+std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at)
+{
+    const std::size_t n = s.size();
+    const auto skipBlanks = [&] {
+        while (at < n && isBlank(s[at]))
+            ++at;
+    };
+    const auto literal = [&] {
+        skipBlanks();
+        if (at < n && (s[at] == '-' || s[at] == '+')) {
+            if (s[at] == '-' && at + 1 < n && s[at + 1] == '-')
+                return false;
+            ++at;
+            skipBlanks();
+        }
+        if (at >= n)
+            return false;
+        const char c = s[at];
+        if (c == '\'' || c == '"') {
+            for (++at; at < n; ++at) {
+                if (s[at] == '\\') {
+                    ++at;
+                } else if (s[at] == c) {
+                    if (at + 1 < n && s[at + 1] == c)
+                        ++at;
+                    else
+                        break;
+                }
+            }
+            if (at >= n)
+                return false;
+            ++at;
+            return true;
+        }
+        if (c >= '0' && c <= '9') {
+            const bool hex = c == '0' && at + 1 < n && (s[at + 1] == 'x' || s[at + 1] == 'X');
+            for (++at; at < n; ++at) {
+                if ((s[at] == '+' || s[at] == '-') && (s[at - 1] == 'e' || s[at - 1] == 'E') && !hex)
+                    continue;
+                if (!isNameCharacter(s[at]) && s[at] != '.')
+                    break;
+            }
+            return true;
+        }
+        const std::size_t start = at;
+        while (at < n && isNameCharacter(s[at]))
+            ++at;
+        return sameWord(s.substr(start, at - start), "null");
+    };
+    const auto symbol = [&](char wanted) {
+        skipBlanks();
+        if (at < n && s[at] == wanted) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    std::uint64_t rows = 0;
+    do {
+        if (!symbol('('))
+            return std::nullopt;
+        do {
+            if (!literal())
+                return std::nullopt;
+        } while (symbol(','));
+        if (!symbol(')'))
+            return std::nullopt;
+        ++rows;
+    } while (symbol(','));
+    skipBlanks();
+    return at == n ? std::optional(rows) : std::nullopt;
+}
+
 // The storage engines a registry table may use: none of them reaches beyond the server's own
 // data files.
 bool isLocalEngine(std::string_view engine)
@@ -673,7 +819,15 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     trailingComments_.clear();
     if (!piece.terminated)
         throw Failure("A fájl nem teljes másolat (a vége hiányzik), ezért nem állítható vissza.");
-    const std::vector<Token> tokens = tokenize(piece.text);
+    // An INSERT's rows, most of a copy, are read straight from the text when they are plain;
+    // only what comes before them becomes tokens then.
+    tokens_.clear();
+    const std::size_t afterValues = tokenizeFrom(piece.text, 0, tokens_, "values");
+    if (databaseUsed_ && !tokens_.empty() && isWord(tokens_.front(), "insert") && afterValues < piece.text.size())
+        if (const auto rows = plainLiteralRows(piece.text, afterValues))
+            return insertStatement(piece, rows);
+    tokenizeFrom(piece.text, afterValues, tokens_, {});
+    const std::vector<Token>& tokens = tokens_;
     CheckedStatement checked;
     if (tokens.empty())
         refuse(piece, "üres");
@@ -712,7 +866,7 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
         return checked;
     }
     if (word(0, "insert"))
-        return insertStatement(piece, tokens);
+        return insertStatement(piece, std::nullopt);
     if (!word(0, "create"))
         refuse(piece, "olyan utasítás, amilyet a program másolata nem tartalmaz");
     if (word(1, "database") || word(1, "schema"))
@@ -722,9 +876,15 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     return objectStatement(piece, tokens);
 }
 
-// INSERT INTO table [(columns)] VALUES (literals), …: rows of a table the copy made.
-CheckedStatement CopyChecker::insertStatement(const Piece& piece, const std::vector<Token>& tokens)
+// INSERT INTO table [(columns)] VALUES (literals), …: rows of a table the copy made. With
+// rowsAfterValues, the tokens end at the statement's first VALUES and the rows after it were
+// counted from the text; when that VALUES is not where the rows begin, the rest is tokenized and
+// checked as any other.
+CheckedStatement CopyChecker::insertStatement(const Piece& piece, std::optional<std::uint64_t> rowsAfterValues)
 {
+    const std::vector<Token>& tokens = tokens_;
+    if (tokens.empty())
+        refuse(piece, "üres");
     CheckedStatement checked;
     const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
     if (!word(1, "into"))
@@ -740,7 +900,11 @@ CheckedStatement CopyChecker::insertStatement(const Piece& piece, const std::vec
                 refuse(piece, "nem oszlopneveket sorol fel");
         ++k;
     }
-    const auto rows = word(k, "values") ? literalRows(tokens, k + 1) : std::nullopt;
+    if (rowsAfterValues && !(word(k, "values") && k + 1 == tokens.size())) {
+        tokenizeFrom(piece.text, tokens.back().offset + tokens.back().text.size(), tokens_, {});
+        return insertStatement(piece, std::nullopt);
+    }
+    const auto rows = !word(k, "values") ? std::nullopt : rowsAfterValues ? rowsAfterValues : literalRows(tokens, k + 1);
     if (!rows)
         refuse(piece, "nem csupa értéket tölt be");
     checked.kind = StatementKind::insertRows;

@@ -12,7 +12,9 @@ namespace provisioning {
 
 // The bytes of a registry copy (an SQL script written by writeRegistryCopy), read in order from
 // the start. The front ends implement it over their file class; FileCopySource is one over the
-// standard library.
+// standard library. The restore calls rewind() and read() on a thread of its own (never two calls
+// at a time, and never while another thread uses the source): an implementation must not need
+// the thread that made it, as a Qt object with signals would.
 class CopySource {
 public:
     virtual ~CopySource() = default;

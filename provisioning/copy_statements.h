@@ -5,6 +5,7 @@
 #include "provisioning/copy_script.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,9 @@ public:
     Piece next();
 
 private:
-    bool fill(std::size_t ahead);
+    // Whether `ahead` bytes from the position are in the buffer, reading more when they are not.
+    bool fill(std::size_t ahead) { return buffer_.size() - position_ >= ahead || refill(ahead); }
+    bool refill(std::size_t ahead);
     char at(std::size_t ahead) const { return buffer_[position_ + ahead]; }
     bool lineCommentStarts();
     void skipBlockComment(std::string* text);
@@ -55,7 +58,12 @@ struct Token {
     std::string_view text;  // as written: a name with its backticks, a text with its quotes
     std::size_t offset = 0;
 };
-std::vector<Token> tokenize(std::string_view statement);
+// Into tokens, which keeps its room from one statement to the next.
+void tokenize(std::string_view statement, std::vector<Token>& tokens);
+// Adds the tokens from offset `from` on; with stopAfter, stops after the first word token that is
+// it (in any case). Returns where it stopped: the statement's length at its end.
+std::size_t tokenizeFrom(std::string_view statement, std::size_t from, std::vector<Token>& tokens,
+                         std::string_view stopAfter);
 
 // What a statement of an accepted copy does.
 enum class StatementKind {
@@ -94,7 +102,7 @@ public:
     CopyContents finish();
 
 private:
-    CheckedStatement insertStatement(const Piece& piece, const std::vector<Token>& tokens);
+    CheckedStatement insertStatement(const Piece& piece, std::optional<std::uint64_t> rowsAfterValues);
     CheckedStatement databaseStatement(const Piece& piece, const std::vector<Token>& tokens);
     CheckedStatement tableStatement(const Piece& piece, const std::vector<Token>& tokens);
     CheckedStatement objectStatement(const Piece& piece, const std::vector<Token>& tokens);
@@ -105,6 +113,7 @@ private:
                            CheckedStatement& checked) const;
 
     CopyContents contents_;
+    std::vector<Token> tokens_;  // the statement's, its room kept for the next
     std::vector<std::string> headerComments_;
     std::vector<std::string> trailingComments_;  // those after the last statement
     std::uint64_t statements_ = 0;

@@ -2,6 +2,7 @@
 
 #include "provisioning/account_grant.h"
 #include "provisioning/connection.h"
+#include "provisioning/copy_read_ahead.h"
 #include "provisioning/copy_statements.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
@@ -187,16 +188,13 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
 {
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
-    copy.rewind();
-    copy_script::ScriptReader reader(copy);
-    copy_script::CopyChecker checker;
+    // The next statements are read and checked while the server runs this one; leaving this
+    // function, by an exception too, stops that reading before anything else happens.
+    copy_script::CopyReadAhead statements(copy);
     CopyProgress done;
-    for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
-        if (piece.kind == Piece::Kind::lineComment) {
-            checker.comment(piece);
-            continue;
-        }
-        const CheckedStatement checked = checker.statement(piece);
+    while (std::optional<copy_script::CheckedPiece> next = statements.next()) {
+        Piece& piece = next->piece;
+        const CheckedStatement& checked = next->checked;
         switch (checked.kind) {
         case StatementKind::sessionSetting:
             if (deferred_.empty())
@@ -235,7 +233,6 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
             break;
         }
     }
-    checker.finish();
 }
 
 std::string Restore::asideName(std::size_t k) const

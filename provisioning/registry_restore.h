@@ -18,7 +18,8 @@ inline constexpr std::string_view kRestoreDatabase = "zelmora_visszaallitas";
 // views, triggers, routines and events, each made to run as the application account (never with
 // more rights than it has on `zelmora`), then the application account with the password, as
 // runAccountSetup does. Every statement is checked as checkRegistryCopy checks it before it is
-// sent. All or nothing: the tables are filled in kRestoreDatabase and take the registry's
+// sent; the copy is read on a thread of the restore's own (see CopySource), progress is called
+// on the caller's. All or nothing: the tables are filled in kRestoreDatabase and take the registry's
 // place in one RENAME TABLE; after any failure, or OperationStopped from progress (called at
 // each table's start and after each INSERT), the registry is put back as it was and
 // kRestoreDatabase dropped before the exception goes on. Raises Failure.

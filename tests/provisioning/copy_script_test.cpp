@@ -176,6 +176,47 @@ TEST(CheckRegistryCopy, AcceptsTheWritersCopyAndSaysWhatItHolds)
     }
 }
 
+// An INSERT's plain rows are counted straight from its text, any other from its tokens: both
+// ways agree on the rows and on what is refused.
+TEST(CheckRegistryCopy, CountsAndRefusesRowsAlikeHoweverTheyAreWritten)
+{
+    const std::string afterTables = kHeader + kSettings + kUse + kTables;
+    const std::string rest = kObjects + kEnd;
+    const struct {
+        const char* name;
+        std::string copy;
+        std::optional<std::uint64_t> lessees;  // none: refused
+        const char* reason = "";
+    } cases[] = {
+        {"plain rows", afterTables + "INSERT INTO `berlo` VALUES (3,'a'),\n(4, \"b\"\"c\") ,(5,'d\\'e');\n" + rest, 5},
+        {"signs, hex, exponents, NULL in any case", afterTables + "insert into berlo values (6, -1), (7, + 0x1F), (8, 1.5E+3), (9, nUlL);\n" + rest, 6},
+        {"a comment between rows", afterTables + "INSERT INTO `berlo` VALUES (3,'a') /* x */, (4,'b') -- y\n;\n" + rest, 4},
+        {"a versioned comment", afterTables + "INSERT INTO `berlo` VALUES (3, /*!50000 4 */);\n" + rest, 3},
+        {"a number starting with its point", afterTables + "INSERT INTO `berlo` VALUES (3, .5);\n" + rest, 3},
+        {"a column named values", afterTables + "INSERT INTO `berlo` (values, `bNev`) VALUES (3,'a');\n" + rest, 3},
+        {"rows without a comma", afterTables + "INSERT INTO `berlo` VALUES (3,'a') (4,'b');\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"two texts in a row", afterTables + "INSERT INTO `berlo` VALUES (3,'a' 'b');\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"a sign twice", afterTables + "INSERT INTO `berlo` VALUES (3, - -1);\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"a variable", afterTables + "INSERT INTO `berlo` VALUES (3, @x);\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"a word", afterTables + "INSERT INTO `berlo` VALUES (3, nullx);\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"an empty row", afterTables + "INSERT INTO `berlo` VALUES (3,'a'), ();\n" + rest, std::nullopt, "nem csupa értéket"},
+        {"another database", afterTables + "INSERT INTO mysql.user VALUES (1);\n" + rest, std::nullopt, "másik adatbázist"},
+        {"before the use", kHeader + kSettings + "INSERT INTO `berlo` VALUES (3,'a');\n" + kUse + kTables + rest,
+         std::nullopt, "előtt áll"},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy);
+        try {
+            const CopyContents contents = checkRegistryCopy(source);
+            ASSERT_TRUE(c.lessees) << c.name << ": accepted";
+            EXPECT_EQ(contents.tables.at(0), (CopiedTable{"berlo", *c.lessees})) << c.name;
+        } catch (const Failure& failure) {
+            EXPECT_FALSE(c.lessees) << c.name << ": " << failure.what();
+            EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << c.name << ": " << failure.what();
+        }
+    }
+}
+
 // Every object is made to run as the application account, whatever definer the file names.
 TEST(CheckRegistryCopy, ObjectsRunAsTheApplicationAccount)
 {
