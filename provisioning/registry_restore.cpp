@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 
 namespace provisioning {
 namespace {
@@ -192,9 +193,20 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
     // function, by an exception too, stops that reading before anything else happens.
     copy_script::CopyReadAhead statements(copy);
     CopyProgress done;
+    // Each table's rows go in one transaction: fewer commits, and MariaDB fills an empty table
+    // in bulk then. Undo drops the staging database, which ends an open transaction too.
+    bool loadingTable = false;
+    const auto endTableLoad = [&] {
+        if (std::exchange(loadingTable, false))
+            connection_.execute({"COMMIT"});
+    };
     while (std::optional<copy_script::CheckedPiece> next = statements.next()) {
         Piece& piece = next->piece;
         const CheckedStatement& checked = next->checked;
+        if (checked.kind != StatementKind::insertRows)
+            endTableLoad();
+        else if (!std::exchange(loadingTable, true))
+            connection_.execute({"START TRANSACTION"});
         switch (checked.kind) {
         case StatementKind::sessionSetting:
             if (deferred_.empty())
@@ -233,6 +245,7 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
             break;
         }
     }
+    endTableLoad();
 }
 
 std::string Restore::asideName(std::size_t k) const

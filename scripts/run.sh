@@ -16,7 +16,7 @@ AS_ROOT_KEEP=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,ZELMORA_APP_PASS
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-
+source scripts/lib/compiler-cache.sh
 cmake --preset default
 if [ $# -gt 0 ]; then
     cmake --build build -j "$(nproc)" --target zelmora-setup-console

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config cppcheck
+    cmake g++ make ccache pkg-config cppcheck
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libbenchmark-dev
     qt6-base-dev libgl-dev fonts-liberation

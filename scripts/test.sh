@@ -9,6 +9,7 @@ as_root "$@"
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/lib/compiler-cache.sh
 
 # The tests mostly wait on servers: several run at once, each holding a RESOURCE_LOCK for what it
 # shares (a server, root's copy folder, the installed package; tests/CMakeLists.txt).

@@ -10,13 +10,14 @@ as_root "$@"
 cd "$(dirname "$0")/../.."
 
 bash scripts/install-packages.sh \
-    cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
+    cmake ninja-build ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
     qt6-base-dev qt6-base-dev-tools libgtest-dev zip unzip nsis librsvg2-bin icoutils
 
 ZELMORA_WINDOWS_CONNECTOR_C=$(bash scripts/windows/toolchain.sh connector-c | tail -n1)
 ZELMORA_WINDOWS_QT=$(bash scripts/windows/toolchain.sh qtbase | tail -n1)
 export ZELMORA_WINDOWS_CONNECTOR_C ZELMORA_WINDOWS_QT
 
+source scripts/lib/compiler-cache.sh
 cmake --preset windows
 build="build-windows"
 cmake --build "$build" --parallel "$(nproc)"

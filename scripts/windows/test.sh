@@ -12,6 +12,7 @@ bash scripts/windows/build.sh
 bash scripts/setup.sh
 bash scripts/install-packages.sh wine wine64 xvfb xdotool x11-xkb-utils xkb-data unzip icoutils tcpdump
 
+source scripts/lib/compiler-cache.sh
 cmake --preset default >/dev/null
 cmake --build build --target create_sequence_tool
 
