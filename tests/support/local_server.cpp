@@ -98,9 +98,10 @@ std::vector<Row> query(const std::string& sql) { return query(serverUnderTest(),
 std::vector<Row> query(const Server& server, const std::string& sql)
 {
     // The client's own configuration names the machine's socket; the variable does not win
-    // over it.
+    // over it. No TLS on the socket: loading the machine's certificates would double the
+    // client's cost, and the tests run thousands of these.
     const std::string output =
-        run("mariadb --batch --skip-column-names --default-character-set=utf8mb4"
+        run("mariadb --batch --skip-column-names --skip-ssl --default-character-set=utf8mb4"
             + (server.socket.empty() ? "" : " --socket=" + shellQuoted(server.socket)) + " -e "
             + shellQuoted(sql) + " 2>&1");
     std::vector<Row> rows;
@@ -257,21 +258,36 @@ void forgetRegistry()
 
 std::map<std::string, std::string> registryState()
 {
-    std::map<std::string, std::string> state;
-    for (const auto& row :
-         query("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'")) {
+    // Two calls of the client in all: each statement of the second gives one row, in order.
+    const auto objects =
+        query("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'");
+    std::string statements;
+    for (const auto& row : objects) {
         const std::string name = "zelmora." + provisioning::quotedIdentifier(row.at(0));
+        statements += row.at(1) == "VIEW" ? "SHOW CREATE VIEW " + name + ";"
+                                          : "SHOW CREATE TABLE " + name + "; CHECKSUM TABLE " + name + " EXTENDED;";
+    }
+    statements +=
+        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora';"
+        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'";
+    const auto rows = query(statements);
+    auto next = rows.begin();
+    const auto field = [&](std::size_t k) {
+        if (next == rows.end())
+            throw std::runtime_error("the registry changed while its state was read");
+        return (next++)->at(k);
+    };
+    std::map<std::string, std::string> state;
+    for (const auto& row : objects) {
         if (row.at(1) == "VIEW") {
-            state["view " + row.at(0)] = query("SHOW CREATE VIEW " + name).at(0).at(1);
+            state["view " + row.at(0)] = field(1);
             continue;
         }
-        state["table " + row.at(0)] = query("SHOW CREATE TABLE " + name).at(0).at(1);
-        state["checksum " + row.at(0)] = query("CHECKSUM TABLE " + name + " EXTENDED").at(0).at(1);
+        state["table " + row.at(0)] = field(1);
+        state["checksum " + row.at(0)] = field(1);
     }
-    state["triggers"] = scalar(
-        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'");
-    state["routines"] = scalar(
-        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'");
+    state["triggers"] = field(0);
+    state["routines"] = field(0);
     return state;
 }
 
