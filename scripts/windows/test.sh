@@ -34,5 +34,7 @@ trap finish EXIT
 start_xvfb -screen 0 1280x1024x24 -nolisten tcp -ac -noreset
 setxkbmap -layout hu
 
+# Tests without a window run beside those with one: each has its own Wine prefix, Unix user and
+# network namespace, and a RESOURCE_LOCK for what they share (tests/wine/CMakeLists.txt).
 ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" \
-    ctest --test-dir build-windows --output-on-failure
+    ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)"
