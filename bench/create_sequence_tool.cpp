@@ -5,6 +5,7 @@
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
+#include "provisioning/forwarding_connection.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -14,9 +15,9 @@ namespace {
 
 // Asks the real connection for the server version and the escaping, and prints each statement
 // instead of sending it, ended by ";" unless it already ends in one.
-class ScriptWriter : public provisioning::Connection {
+class ScriptWriter : public provisioning::ForwardingConnection {
 public:
-    explicit ScriptWriter(provisioning::ClientConnection& server) : server_(server) {}
+    using ForwardingConnection::ForwardingConnection;
 
     void execute(const provisioning::StatementText& statement) override
     {
@@ -24,20 +25,6 @@ public:
         const auto last = text.find_last_not_of(" \r\n");
         std::cout << text << (last != std::string::npos && text[last] == ';' ? "" : ";\r\n");
     }
-    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
-    {
-        return server_.query(statement);
-    }
-    void forEachRow(const provisioning::StatementText& statement,
-                    const std::function<void(provisioning::RowView)>& onRow) override
-    {
-        server_.forEachRow(statement, onRow);
-    }
-    std::string serverVersion() override { return server_.serverVersion(); }
-    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
-
-private:
-    provisioning::ClientConnection& server_;
 };
 
 std::string applicationPassword()

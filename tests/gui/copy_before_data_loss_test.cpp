@@ -9,6 +9,7 @@
 #include "modal_answers.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
+#include "provisioning/forwarding_connection.h"
 #include "provisioning/registry_copy.h"
 #include "user_side/copy_folder.h"
 #include "user_side/copy_messages.h"
@@ -50,30 +51,22 @@ const char* const kOfficeRows =
     "INSERT INTO zelmora.naplo SELECT seq, REPEAT('bejegyzés ő ű ', 15) FROM zelmora.seq_1_to_5000";
 
 // Forwards to the real connection; the first rows read wait until the test opens the gate.
-class GatedServer : public provisioning::Connection {
+class GatedServer : public provisioning::ForwardingConnection {
 public:
-    explicit GatedServer(provisioning::Connection& server) : server_(server) {}
+    using ForwardingConnection::ForwardingConnection;
     void open() { gate_.set_value(); }
     // Whether the copy came to its first rows within a minute (and waits there).
     bool held() { return reached_.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready; }
 
-    void execute(const provisioning::StatementText& statement) override { server_.execute(statement); }
-    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
-    {
-        return server_.query(statement);
-    }
     void forEachRow(const provisioning::StatementText& statement,
                     const std::function<void(provisioning::RowView)>& onRow) override
     {
         std::call_once(first_, [this] { reached_.set_value(); });
         opened_.wait();
-        server_.forEachRow(statement, onRow);
+        ForwardingConnection::forEachRow(statement, onRow);
     }
-    std::string serverVersion() override { return server_.serverVersion(); }
-    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 
 private:
-    provisioning::Connection& server_;
     std::promise<void> gate_;
     std::shared_future<void> opened_ = gate_.get_future().share();
     std::promise<void> reached_;
@@ -175,25 +168,9 @@ ModalAnswers::Answer answerQuestion(const QString& expectedFolder)
     };
 }
 
-// A box's object name, text and note, then Enter.
-struct SeenNote {
-    QString name, text, note;
-    ModalAnswers::Answer answer()
-    {
-        return [this](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            name = box->objectName();
-            text = box->text();
-            note = box->informativeText();
-            QTest::keyClick(box, Qt::Key_Return);
-        };
-    }
-};
-
 // Presses the button, answers the question with "Igen" (checking it names the folder) and then
 // the box that ends the operation; duringCopy, when given, answers the copy's progress window.
-void pressAndSayIgen(QPushButton* button, const QString& folder, SeenNote& end,
+void pressAndSayIgen(QPushButton* button, const QString& folder, SeenBox& end,
                      const ModalAnswers::Answer& duringCopy = {})
 {
     ModalAnswers answers;
@@ -263,7 +240,7 @@ private slots:
         const std::string before = registryState();
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
-        SeenNote done;
+        SeenBox done;
         pressAndSayIgen(create ? form.createButton : form.removeButton, folder, done);
         QCOMPARE(done.name, QStringLiteral("PlainBox"));
         QCOMPARE(done.text, completion);
@@ -289,7 +266,7 @@ private slots:
         GatedServer gated(*connection);
         gui::MainWindow form(gated);
         form.copyFolder = folder;
-        SeenNote stopped;
+        SeenBox stopped;
         bool stopping = false;
         pressAndSayIgen(form.removeButton, folder, stopped, [&](QWidget* modal) {
             auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
@@ -315,7 +292,7 @@ private slots:
         GatedServer gated(*connection);
         gui::MainWindow form(gated);
         form.copyFolder = folder;
-        SeenNote done;
+        SeenBox done;
         std::unique_ptr<FolderEvents> events;
         pressAndSayIgen(form.removeButton, folder, done, [&](QWidget* modal) {
             auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
@@ -475,7 +452,7 @@ private slots:
         const std::string before = registryState();
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
-        SeenNote failed;
+        SeenBox failed;
         pressAndSayIgen(form.removeButton, folder, failed);
         QCOMPARE(failed.name, QStringLiteral("ErrorBox"));
         QVERIFY2(failed.text.startsWith(QStringLiteral("Nem sikerült másolatot készíteni a zelmora adatbázisról ebbe a mappába:\n    ")

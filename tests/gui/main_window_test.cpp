@@ -11,6 +11,7 @@
 #include "modal_answers.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
+#include "provisioning/forwarding_connection.h"
 #include "provisioning/registry_schema.h"
 #include "secret_traces.h"
 #include "user_side/registry_busy_messages.h"
@@ -88,29 +89,27 @@ int registryTableCount()
 
 // Forwards to the real connection and records what goes to the server: a read-only query as
 // "query …", any other statement as its text.
-class RecordingServer : public provisioning::Connection {
+class RecordingServer : public provisioning::ForwardingConnection {
 public:
-    explicit RecordingServer(provisioning::Connection& server) : server_(server) {}
+    using ForwardingConnection::ForwardingConnection;
     QStringList sent;
 
     void execute(const provisioning::StatementText& statement) override
     {
         sent << QString::fromStdString(provisioning::joinStatementLines(statement));
-        server_.execute(statement);
+        ForwardingConnection::execute(statement);
     }
     std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
     {
         sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
-        return server_.query(statement);
+        return ForwardingConnection::query(statement);
     }
     void forEachRow(const provisioning::StatementText& statement,
                     const std::function<void(provisioning::RowView)>& onRow) override
     {
         sent << QStringLiteral("query ") + QString::fromStdString(provisioning::joinStatementLines(statement));
-        server_.forEachRow(statement, onRow);
+        ForwardingConnection::forEachRow(statement, onRow);
     }
-    std::string serverVersion() override { return server_.serverVersion(); }
-    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
 
     // The statements that change something, in order.
     QStringList changing() const { return sent.filter(QRegularExpression(QStringLiteral("^(?!query )"))); }
@@ -128,9 +127,6 @@ public:
             return text.startsWith(QStringLiteral("query "));
         });
     }
-
-private:
-    provisioning::Connection& server_;
 };
 
 // Every table of the registry database with a checksum of its rows.

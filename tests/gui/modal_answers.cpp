@@ -1,7 +1,9 @@
 #include "modal_answers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -64,15 +66,30 @@ void ModalAnswers::poll()
         answered->close();
 }
 
-ModalAnswers::Answer SeenBox::answer()
+ModalAnswers::Answer SeenBox::answer(const QString& press)
 {
-    return [this](QWidget* modal) {
+    return [this, press](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY2(box, qPrintable(modal->objectName()));
         icon = box->icon();
+        name = box->objectName();
         caption = box->windowTitle();
         text = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
+        note = box->informativeText();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        if (press.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == press) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        QFAIL(qPrintable("no button " + press + " in " + name + ": " + buttons.join(", ")));
     };
 }
 

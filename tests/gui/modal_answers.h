@@ -39,13 +39,18 @@ private:
     QStringList unexpected_;
 };
 
-// Answers a message box: records its icon, caption and text, then presses Enter.
+// Answers a message box: records what it shows, then presses the button with the text `press`,
+// or Enter when none is given.
 struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString name;  // objectName
     QString caption;
     QString text;
+    QString note;  // informativeText
+    QStringList buttons;
+    QString defaultButton;
 
-    ModalAnswers::Answer answer();
+    ModalAnswers::Answer answer(const QString& press = {});
 };
 
 // Makes the window the active one and waits until it is, as focus, keys and access keys need.

@@ -8,6 +8,7 @@
 #include "modal_answers.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
+#include "provisioning/forwarding_connection.h"
 #include "user_side/registry_copy_file.h"
 
 #include <QAccessible>
@@ -38,56 +39,16 @@ std::string registryState()
 
 // Forwards to the real connection; before the restore's first row goes to the server, lets the
 // window's events run until the test has answered the progress window.
-class HeldAtFirstRows : public provisioning::Connection {
+class HeldAtFirstRows : public provisioning::ForwardingConnection {
 public:
-    explicit HeldAtFirstRows(provisioning::Connection& server) : server_(server) {}
+    using ForwardingConnection::ForwardingConnection;
     bool answered = false;
 
     void execute(const provisioning::StatementText& statement) override
     {
         if (!answered && !statement.empty() && statement.front().rfind("INSERT", 0) == 0)
             QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
-        server_.execute(statement);
-    }
-    std::vector<provisioning::ResultRow> query(const provisioning::StatementText& statement) override
-    {
-        return server_.query(statement);
-    }
-    void forEachRow(const provisioning::StatementText& statement,
-                    const std::function<void(provisioning::RowView)>& onRow) override
-    {
-        server_.forEachRow(statement, onRow);
-    }
-    std::string serverVersion() override { return server_.serverVersion(); }
-    std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
-
-private:
-    provisioning::Connection& server_;
-};
-
-// A box's object name and text, then Enter.
-struct SeenBox2 {
-    QString name, text;
-    QStringList buttons;
-    QString defaultButton;
-    ModalAnswers::Answer answer(const QString& press = {})
-    {
-        return [this, press](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            name = box->objectName();
-            text = box->text();
-            for (QAbstractButton* button : box->buttons())
-                buttons << button->text();
-            if (box->defaultButton())
-                defaultButton = box->defaultButton()->text();
-            for (QAbstractButton* button : box->buttons())
-                if (!press.isEmpty() && button->text() == press) {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    return;
-                }
-            QTest::keyClick(box, Qt::Key_Return);
-        };
+        ForwardingConnection::execute(statement);
     }
 };
 
@@ -177,8 +138,8 @@ private slots:
 
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
-        SeenBox2 question;
-        SeenBox2 done;
+        SeenBox question;
+        SeenBox done;
         ModalAnswers answers;
         answers
             .then([](QWidget* modal) {
@@ -222,7 +183,7 @@ private slots:
         const std::string changed = registryState();
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
-        SeenBox2 question;
+        SeenBox question;
         ModalAnswers answers;
         answers
             .then([](QWidget* modal) {
@@ -250,7 +211,7 @@ private slots:
         HeldAtFirstRows held(*connection);
         gui::MainWindow form(held);
         form.copyFolder = folder;
-        SeenBox2 stopped;
+        SeenBox stopped;
         ModalAnswers answers;
         answers.then(stopped.answer());
         answers.duringCopy([&](QWidget* modal) {
