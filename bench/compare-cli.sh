@@ -5,6 +5,7 @@
 #   RUNS=15 bash bench/compare-cli.sh       (run after the README's set-up, as root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 runs=${RUNS:-15}
 
 cmake --preset default >/dev/null
@@ -17,7 +18,6 @@ export ZELMORA_APP_PASSWORD=bench-password
 "$tool" print-sql > "$work/create.sql"
 
 now() { date +%s%N; }
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 for _ in $(seq 1 "$runs"); do
     start=$(now); "$tool" create-once; end=$(now)

@@ -6,25 +6,18 @@
 #   RUNS=5 bash bench/copy-vs-dump.sh       (run after the README's set-up, as root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 runs=${RUNS:-5}
 
-command -v /usr/bin/time >/dev/null || {
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
-}
+need_commands /usr/bin/time -- time
 cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target registry_copy_tool create_sequence_tool >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"; mariadb -e "DROP DATABASE IF EXISTS zelmora; DROP USER IF EXISTS zelmora@localhost"' EXIT
 export ZELMORA_APP_PASSWORD=bench-password
-build/bench/create_sequence_tool create-once >/dev/null
-mariadb -e "INSERT INTO zelmora.berlo (bNev, bIrszam, bHelyseg, bUtca, bAdoszam, bMegjegyzes)
-            SELECT CONCAT('Bérlő ', seq), '6947', 'Nyárkapu', 'Fő utca 1.', '12345678-1-12',
-                   IF(seq % 10 = 0, NULL, 'Őszi ''díj'' rendezve')
-            FROM zelmora.seq_2_to_1000000"
+make_million_lessees
 
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 : >"$work/ours" >"$work/dump" >"$work/ours-peak" >"$work/dump-peak" >"$work/ours-growth"
 for _ in $(seq "$runs"); do
     rm -rf "$work/copies"

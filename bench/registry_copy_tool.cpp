@@ -2,6 +2,7 @@
 // (user_side::writeCopyFile), through the built-in login, and prints the file, the rows, the seconds
 // taken, and the process's resident memory before the copy and at its peak (kB), for
 // bench/copy-vs-dump.sh.
+#include "process_memory.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/registry_copy.h"
 #include "user_side/registry_copy_file.h"
@@ -10,23 +11,8 @@
 
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
-
-namespace {
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKilobytes(const std::string& name)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,7 +23,7 @@ int main(int argc, char** argv)
     try {
         provisioning::ClientConnection connection;
         connection.open();
-        const long before = statusKilobytes("VmRSS");
+        const long before = bench::statusKilobytes("VmRSS");
         std::uint64_t rows = 0;
         const auto started = std::chrono::steady_clock::now();
         const QString file = user_side::writeCopyFile(connection, QString::fromLocal8Bit(argv[1]),
@@ -45,7 +31,7 @@ int main(int argc, char** argv)
                                                 [&](const provisioning::CopyProgress& progress) { rows = progress.rowsInAll; });
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
         std::cout << "file " << file.toStdString() << "\nrows " << rows << "\nseconds " << taken.count()
-                  << "\nrss_before_kb " << before << "\nrss_peak_kb " << statusKilobytes("VmHWM") << "\n";
+                  << "\nrss_before_kb " << before << "\nrss_peak_kb " << bench::statusKilobytes("VmHWM") << "\n";
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << "\n";

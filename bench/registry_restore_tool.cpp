@@ -3,6 +3,7 @@
 // the process's resident memory before the restore and at its peak (kB), for
 // bench/restore-vs-client.sh and tests/provisioning/registry_restore_memory_test.sh.
 // The application password comes from ZELMORA_APP_PASSWORD ("bench-password" when unset).
+#include "process_memory.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/copy_script.h"
 #include "provisioning/registry_restore.h"
@@ -10,23 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
-
-namespace {
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKilobytes(const std::string& name)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,7 +25,7 @@ int main(int argc, char** argv)
         provisioning::ClientConnection connection;
         connection.open();
         provisioning::FileCopySource copy{std::filesystem::path(argv[1])};
-        const long before = statusKilobytes("VmRSS");
+        const long before = bench::statusKilobytes("VmRSS");
         const auto started = std::chrono::steady_clock::now();
         const provisioning::CopyContents contents = provisioning::checkRegistryCopy(copy);
         const std::chrono::duration<double> checked = std::chrono::steady_clock::now() - started;
@@ -48,7 +34,7 @@ int main(int argc, char** argv)
                                           [](const provisioning::CopyProgress&) {});
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
         std::cout << "rows " << contents.rowsInAll() << "\nseconds " << taken.count() << "\nchecking_seconds "
-                  << checked.count() << "\nrss_before_kb " << before << "\nrss_peak_kb " << statusKilobytes("VmHWM")
+                  << checked.count() << "\nrss_before_kb " << before << "\nrss_peak_kb " << bench::statusKilobytes("VmHWM")
                   << "\n";
         return 0;
     } catch (const std::exception& failure) {

@@ -5,15 +5,10 @@
 #   RUNS=7 bash bench/startup-cost.sh       (run after the README's set-up, as root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 runs=${RUNS:-7}
 
-for tool in Xvfb xdotool /usr/bin/time; do
-    command -v "$tool" >/dev/null || {
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb xdotool time >/dev/null
-        break
-    }
-done
+need_commands Xvfb xdotool /usr/bin/time -- xvfb xdotool time
 
 cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target zelmora-setup bare_window >/dev/null
@@ -25,7 +20,6 @@ trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb -screen 0 1280x800x24
 
 now() { date +%s%N; }
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 # measure <name> <window title> <program> [argument]: appends ms-to-window and peak KiB to $work/<name>.*
 measure() {
