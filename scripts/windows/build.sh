@@ -9,9 +9,7 @@ source "$(dirname "$0")/../lib/as-root.sh"
 as_root "$@"
 cd "$(dirname "$0")/../.."
 
-bash scripts/install-packages.sh \
-    cmake ninja-build ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
-    qt6-base-dev qt6-base-dev-tools libgtest-dev zip unzip nsis librsvg2-bin icoutils
+bash scripts/windows/packages.sh
 
 ZELMORA_WINDOWS_CONNECTOR_C=$(bash scripts/windows/toolchain.sh connector-c | tail -n1)
 ZELMORA_WINDOWS_QT=$(bash scripts/windows/toolchain.sh qtbase | tail -n1)

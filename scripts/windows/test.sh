@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 bash scripts/windows/build.sh
 bash scripts/setup.sh
-bash scripts/install-packages.sh wine wine64 xvfb xdotool x11-xkb-utils xkb-data unzip icoutils tcpdump
+bash scripts/windows/packages.sh
 
 source scripts/lib/compiler-cache.sh
 cmake --preset default >/dev/null
