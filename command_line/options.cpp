@@ -97,9 +97,13 @@ Options parseArguments(const QStringList& arguments)
 
 QString helpText(const QString& programName)
 {
+    // The console program's windowed twin (zelmora-setup-console.exe on Windows: zelmora-setup).
+    QString windowedProgram = programName;
+    if (const QLatin1String console("-console"); windowedProgram.endsWith(console))
+        windowedProgram.chop(console.size());
     return QStringLiteral(
         "Használat:\n"
-        "  %1                 a program ablakai\n"
+        "  %2                 a program ablakai\n"
         "  %1 --create [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
         "  %1 --account-only [--password-stdin]\n"
         "  %1 --remove [--yes] [--copy-folder MAPPA]\n"
@@ -148,7 +152,7 @@ QString helpText(const QString& programName)
         "A 2-11. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
         "a megszakítás nem vág félbe: a program befejezi, a visszaállítás előtti állapotot pedig\n"
         "visszaállítja, ha a visszaállítás még nem cserélte le az adatbázist.\n")
-        .arg(programName);
+        .arg(programName, windowedProgram);
 }
 
 } // namespace command_line

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,5 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"copyFolderEmpty", {"--create", "--copy-folder="}, "mappa neve"},
         Refused{"removalTakesNoPassword", {"--remove", "--password-stdin"}, "nem kér jelszót"}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+// The first line of the help names the program that opens the windows: on Windows the console
+// program's twin, on Linux the same command without arguments.
+TEST(Help, NamesTheWindowedProgramAndTheCommand)
+{
+    for (const auto& [command, windowed] : {std::pair{"zelmora-setup-console", "zelmora-setup"},
+                                            std::pair{"zelmora-setup", "zelmora-setup"}}) {
+        const QStringList lines = command_line::helpText(QString::fromLatin1(command)).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[1].simplified(), QString::fromLatin1(windowed) + QStringLiteral(" a program ablakai"));
+        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  ") + QString::fromLatin1(command) + QStringLiteral(" --create")))
+            << lines[2].toStdString();
+    }
+}
 
 } // namespace
