@@ -155,7 +155,10 @@ expect_rows() {  # <what> <dump>: the registry as in the dump, and no database o
     no_restore_database || fail "$1: a database of the restore's own is left: $(sql "SHOW DATABASES LIKE 'zelmora\_%'")"
 }
 start_program "restore"
+# The view and the trigger made in the session that the program's copies restore them in (as in
+# console_end_to_end_test.sh): a copy does not carry the session they were made in.
 sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
+     SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
      CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
        SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
      CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
