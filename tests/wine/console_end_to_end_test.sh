@@ -195,15 +195,16 @@ rows() { mariadb-dump "${server_login[@]}" --skip-comments --skip-dump-date zelm
 office_rows() {  # the registry in use: rows of the office's own
     sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL)"
 }
-# Both run as the application account; the trigger marks new lessees. They are made in the session
-# that the program's copies restore them in (utf8mb4 with the server's own collation, sql_mode
-# NO_AUTO_VALUE_ON_ZERO): a copy does not carry the session a view or trigger was made in.
+# Both run as the application account; the trigger marks new lessees without a note. They are
+# made in the session that the program's copies restore them in (utf8mb4 with the server's own
+# collation, sql_mode NO_AUTO_VALUE_ON_ZERO): a copy does not carry the session a view or
+# trigger was made in.
 office_view_and_trigger() {
     sql "SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
          CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
            SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
          CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
-           FOR EACH ROW SET NEW.bMegjegyzes = IFNULL(NEW.bMegjegyzes, 'felvéve')"
+           FOR EACH ROW SET NEW.bMegjegyzes = IF(NEW.bMegjegyzes = '', 'felvéve', NEW.bMegjegyzes)"
 }
 # The copy whose path the run printed below the note: its Unix path in copy; it must be the only
 # file of the folder given (Unix path), and the file's name the program's.

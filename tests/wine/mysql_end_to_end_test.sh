@@ -162,7 +162,7 @@ sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrb
      CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
        SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
      CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
-       FOR EACH ROW SET NEW.bMegjegyzes = IFNULL(NEW.bMegjegyzes, 'felvéve')"
+       FOR EACH ROW SET NEW.bMegjegyzes = IF(NEW.bMegjegyzes = '', 'felvéve', NEW.bMegjegyzes)"
 rows >"$work/in-use.sql"
 
 # "Adatbásis törlése", "Igen": the copy, and no registry; the copy put back from the window.

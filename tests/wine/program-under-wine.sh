@@ -120,13 +120,21 @@ release_clipboard() {
     for holder in "${clipboard_holders[@]}"; do kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; done
     clipboard_holders=()
 }
+# copies_text <window> <text>: true when the window, given the focus, copies a text that holds
+# this one on Ctrl+C.
+copies_text() {
+    xdotool windowfocus --sync "$1" key ctrl+c 2>/dev/null \
+        && wait_for 5 bash -c 'xclip -out -selection clipboard 2>/dev/null | grep -qF -- "$0"' "$2"
+}
 # box_saying <text>: true when a window with the program's title copies a text that holds this
-# one; then box is that window and box_text what it copied.
+# one; then box is that window and box_text what it copied. A box that comes up takes the focus,
+# and with it a Ctrl+C meant for another window: so the window is asked a second time.
 box_saying() {
     local candidate
     for candidate in $(xdotool search --onlyvisible --name '^zelmora-setup$'); do
-        xdotool windowfocus --sync "$candidate" key ctrl+c 2>/dev/null || continue
-        if wait_for 5 bash -c 'xclip -out -selection clipboard 2>/dev/null | grep -qF -- "$0"' "$1"; then
+        copies_text "$candidate" "$1" || continue
+        empty_clipboard
+        if copies_text "$candidate" "$1"; then
             box=$candidate
             box_text=$(clipboard)
             return 0
