@@ -301,7 +301,7 @@ echo "--create --yes --copy-folder: 0; the copy there restores the rows; the Lin
 # A view and a trigger of the office's besides its rows, for the next copy to carry.
 office_view_and_trigger
 rows >"$work/in-use.sql"
-grep -q '`helyseges_berlok`' "$work/in-use.sql" && grep -q '`berlo_megjegyzes`' "$work/in-use.sql" \
+grep -q 'VIEW `helyseges_berlok`' "$work/in-use.sql" && grep -q 'TRIGGER .*berlo_megjegyzes' "$work/in-use.sql" \
     || fail "the registry's dump shows no view or no trigger"
 
 in_console remove-yes '%PROGRAM% --remove --yes >%OUT% 2>%ERR%'
@@ -396,7 +396,8 @@ awk '/^INSERT INTO `berlo` / { inside = 1; row = 0; print; next }
      inside && /;$/ { inside = 0 }
      { print }' "$documents_copy" >"$key_twice"
 view_refused="$output/nezet-tabla-nelkul.sql"
-sed '/VIEW `helyseges_berlok`/s/ from `berlo`/ from `nincs_ilyen`/' "$documents_copy" >"$view_refused"
+perl -0777 -pe 's/(VIEW `helyseges_berlok` AS .*?) from (`zelmora`\.)?`berlo`/$1 from `nincs_ilyen`/s' \
+    "$documents_copy" >"$view_refused"
 for file in "$key_twice" "$view_refused"; do
     [ "$(wc -l <"$file")" = "$(wc -l <"$documents_copy")" ] && [ "$(diff "$documents_copy" "$file" | grep -c '^>')" = 1 ] \
         || fail "$(basename "$file") is not the copy with one line changed"

@@ -156,8 +156,13 @@ expect_rows() {  # <what> <dump>: the registry as in the dump, and no database o
 }
 start_program "restore"
 # The view and the trigger made in the session that the program's copies restore them in (as in
-# console_end_to_end_test.sh): a copy does not carry the session they were made in.
+# console_end_to_end_test.sh): a copy does not carry the session they were made in. A table of
+# documents makes the copy larger than the restore window reads whole (128 KiB): it lists such a
+# copy from its header and closing line, as a real registry's, so that a changed one is refused
+# only when it is restored.
 sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
+     CREATE TABLE zelmora.iratok (id int NOT NULL PRIMARY KEY, szoveg longtext) DEFAULT CHARSET=utf8mb4;
+     INSERT INTO zelmora.iratok VALUES (1, REPEAT('Bérleti szerződés, Őrbottyán 12/3. ', 8000));
      SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
      CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
        SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
@@ -177,6 +182,7 @@ open_restore_window "a server without the registry"
 restore_the_copy "a server without the registry"
 answer_box "the restore on a server without the registry" "A másolat visszaállítása befejeződött." Return
 grep -qxF "    1 nézet, 1 trigger" <<<"$box_text" || fail "the restore's box names no view and trigger"
+[ "$(stat -c %s "$copy")" -gt $((128 * 1024)) ] || fail "the copy is no larger than the window reads whole"
 expect_rows "the restore on a server without the registry" "$work/in-use.sql"
 zelmora_logs_in || fail "the restore: zelmora cannot log in"
 [ "$(copies)" = "$copy" ] || fail "the restore on a server without the registry made a copy"
