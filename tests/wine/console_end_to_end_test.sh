@@ -396,11 +396,12 @@ awk '/^INSERT INTO `berlo` / { inside = 1; row = 0; print; next }
      inside && /;$/ { inside = 0 }
      { print }' "$documents_copy" >"$key_twice"
 view_refused="$output/nezet-tabla-nelkul.sql"
-perl -0777 -pe 's/(VIEW `helyseges_berlok` AS .*?) from (`zelmora`\.)?`berlo`/$1 from `nincs_ilyen`/s' \
+perl -0777 -pe 's/(VIEW (`zelmora`\.)?`helyseges_berlok` AS .*?) from (`zelmora`\.)?`berlo`/$1 from `nincs_ilyen`/s' \
     "$documents_copy" >"$view_refused"
 for file in "$key_twice" "$view_refused"; do
     [ "$(wc -l <"$file")" = "$(wc -l <"$documents_copy")" ] && [ "$(diff "$documents_copy" "$file" | grep -c '^>')" = 1 ] \
-        || fail "$(basename "$file") is not the copy with one line changed"
+        || fail "$(basename "$file") is not the copy with one line changed:"$'\n'"$(diff "$documents_copy" "$file")" \
+                $'\n'"the copy's lines of the view: $(grep -n helyseges_berlok "$documents_copy")"
 done
 for file in "$key_twice" "$view_refused"; do
     name=$(basename "$file" .sql)
