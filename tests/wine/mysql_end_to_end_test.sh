@@ -136,9 +136,10 @@ rows() { mariadb-dump --socket="$socket" --user="$helper" --skip-comments --skip
 copies() { find "$documents" -type f -name 'zelmora-*.sql' 2>/dev/null | sort; }
 no_restore_database() { [ -z "$(sql "SHOW DATABASES LIKE 'zelmora\_visszaallitas%'")" ]; }
 restore_window='^Vissza.+zelmora-setup$'
-# restore_the_copy <what>: "Visszaállítás másolatból…" (Alt+V) in the main window, which opens
-# the restore window only once the program is done with what came before; there
-# "Visszaállítás" (Alt+V) on the copy at the top, selected as the window opens.
+# open_restore_window <what>: "Visszaállítás másolatból…" (Alt+V) in the main window, which
+# opens the restore window only once the program is done with what came before.
+# restore_the_copy <what>: there "Visszaállítás" (Alt+V) on the copy at the top, selected as the
+# window opens.
 open_restore_window() {
     xdotool windowfocus --sync "$main" key alt+v
     wait_for 30 window "$restore_window" || fail "$1: no restore window"
