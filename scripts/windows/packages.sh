@@ -9,4 +9,4 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-packages.sh \
     cmake ninja-build ccache g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev \
     qt6-base-dev qt6-base-dev-tools libgtest-dev zip unzip nsis librsvg2-bin icoutils \
-    wine wine64 xvfb xdotool x11-xkb-utils xkb-data tcpdump
+    wine wine64 xvfb xdotool xclip x11-xkb-utils xkb-data tcpdump

@@ -3,6 +3,7 @@
 # private Xvfb display: the cross-compiled tests that need no server tools, the exe's resources,
 # the installer, and the installed program end to end against the local server and against
 # MySQL 9.7 from a chroot (scripts/server-chroot.sh), with the Linux build as its reference.
+# Arguments go on to ctest, e.g. `-R windows_end_to_end_mysql` for one test.
 set -euo pipefail
 source "$(dirname "$0")/../lib/as-root.sh"
 as_root "$@"
@@ -37,4 +38,4 @@ setxkbmap -layout hu
 # Tests without a window run beside those with one: each has its own Wine prefix, Unix user and
 # network namespace, and a RESOURCE_LOCK for what they share (tests/wine/CMakeLists.txt).
 ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" \
-    ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)"
+    ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" "$@"

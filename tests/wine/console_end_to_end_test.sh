@@ -18,9 +18,17 @@
 #   - with rows of the office's own: --create 6, and the registry as it was; --create --yes
 #     --copy-folder (a folder with blanks and Hungarian letters) 0, the copy's path printed, the
 #     copy there and nowhere else, the Linux build's registry, and the copy restoring the rows;
-#   - with them again, --remove --yes: 0, the copy in the user's Documents\Zelmora mentések,
-#     the database gone, the copy restoring it; then --restore of that copy: 0, the same rows,
-#     and zelmora logs in;
+#   - with them and a view and a trigger of the office's, --remove --yes: 0, the copy in the
+#     user's Documents\Zelmora mentések, the database gone, the copy restoring it; then the
+#     restore of that copy by the program:
+#       --restore: 0, the same rows, view and trigger, and zelmora logs in;
+#       with a lessee added since, --restore: 6, the registry as it was, no copy; --restore --yes
+#       --copy-folder: 0, the copy's registry, and the copy made first holds the one it replaced;
+#       the copy with a GRANT, a DROP DATABASE mysql or another database's table added: 11, the
+#       registry as it was, no copy;
+#       the copy with a lessee's key twice (as many rows as its last line says), or with a view
+#       of a table it has not: 1, the registry and zelmora's password as they were, and no
+#       zelmora_visszaallitas database left;
 #   - `type file | zelmora-setup-console.exe --create --password-stdin` (a UTF-8 file with CR
 #     LF, as Notepad writes it): 0, the Linux build's registry with that password; zelmora logs
 #     in with it and no longer with the first;
@@ -187,6 +195,17 @@ rows() { mariadb-dump "${server_login[@]}" --skip-comments --skip-dump-date zelm
 office_rows() {  # the registry in use: rows of the office's own
     sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL)"
 }
+# Both run as the application account; the trigger marks new lessees without a note. They are
+# made in the session that the program's copies restore them in (utf8mb4 with the server's own
+# collation, sql_mode NO_AUTO_VALUE_ON_ZERO): a copy does not carry the session a view or
+# trigger was made in.
+office_view_and_trigger() {
+    sql "SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
+         CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
+           SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
+         CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
+           FOR EACH ROW SET NEW.bMegjegyzes = IF(NEW.bMegjegyzes = '', 'felvéve', NEW.bMegjegyzes)"
+}
 # The copy whose path the run printed below the note: its Unix path in copy; it must be the only
 # file of the folder given (Unix path), and the file's name the program's.
 expect_copy() {  # <what> <code page> <folder>
@@ -279,12 +298,19 @@ rows >"$work/restored.sql"
 diff -u "$work/in-use.sql" "$work/restored.sql" || fail "the copy in $copy_folder restores another registry"
 echo "--create --yes --copy-folder: 0; the copy there restores the rows; the Linux build's registry"
 
+# A view and a trigger of the office's besides its rows, for the next copy to carry.
+office_view_and_trigger
+rows >"$work/in-use.sql"
+grep -q 'VIEW `helyseges_berlok`' "$work/in-use.sql" && grep -q 'TRIGGER .*berlo_megjegyzes' "$work/in-use.sql" \
+    || fail "the registry's dump shows no view or no trigger"
+
 in_console remove-yes '%PROGRAM% --remove --yes >%OUT% 2>%ERR%'
 expect_status "--remove --yes" 0
 expect_copy "--remove --yes" CP852 "$documents"
 expect_lines "--remove --yes" "$out" CP852 "$removed" "$copy_made" "$documents_folder\\$(basename "$copy")"
 expect_copy_progress "--remove --yes" CP852 "$logged_in" "$in_use_yes" "Másolat készül ebbe a mappába: $documents_folder"
 no_registry || fail "--remove --yes: the registry database is still there"
+documents_copy=$copy
 mariadb "${server_login[@]}" <"$copy" || fail "the copy in Documents\\Zelmora mentések does not restore"
 rows >"$work/restored.sql"
 diff -u "$work/in-use.sql" "$work/restored.sql" || fail "the copy in Documents\\Zelmora mentések restores another registry"
@@ -292,17 +318,105 @@ sql "DROP DATABASE zelmora"
 echo "--remove --yes: 0; the copy in Documents\\Zelmora mentések restores the rows; the database gone"
 
 # The same copy put back by the program itself, the account set up with it.
+documents_copy_path="$documents_folder\\$(basename "$documents_copy")"
 in_console restore "%PROGRAM% --restore %FILE% >%OUT% 2>%ERR%" \
-    ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_folder\\$(basename "$copy")\""
+    ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_copy_path\""
 expect_status "--restore" 0
 decoded "$out" CP852 | grep -qxF "A másolat visszaállítása befejeződött." \
     || fail "--restore: no completion line"$'\n'"$(what_ran)"
-decoded "$out" CP852 | grep -qxF "    bérlők: 3 sor" || fail "--restore: the rows are not named"$'\n'"$(what_ran)"
+for line in "    bérlők: 3 sor" "    1 nézet, 1 trigger"; do
+    decoded "$out" CP852 | grep -qxF "$line" || fail "--restore: no line \"$line\""$'\n'"$(what_ran)"
+done
 rows >"$work/restored-by-program.sql"
 diff -u "$work/in-use.sql" "$work/restored-by-program.sql" || fail "--restore brings back another registry"
 zelmora_logs_in "$password" || fail "--restore: zelmora cannot log in with its password"
+echo "--restore of that copy: 0; the rows, the view and the trigger back, zelmora logs in"
+
+# The registry in use again, changed since that copy (the trigger marks the new lessee): the
+# copy goes back over it only with --yes, after a copy of its own that holds the change.
+sql "INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')"
+rows >"$work/later.sql"
+grep -q "'Később Ödön',.*'felvéve'" "$work/later.sql" || fail "the restored trigger did not mark the new lessee"
+copies_before=$(copies)
+in_console restore-in-use "%PROGRAM% --restore %FILE% >%OUT% 2>%ERR%" \
+    ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_copy_path\""
+expect_status "--restore on a registry in use" 6
+decoded "$err" CP852 | grep -qxF "    bérlők: 4 sor" \
+    || fail "--restore on a registry in use: the rows are not named"$'\n'"$(what_ran)"
+rows >"$work/after-refusal.sql"
+diff -u "$work/later.sql" "$work/after-refusal.sql" || fail "--restore on a registry in use changed it"
+[ "$(copies)" = "$copies_before" ] || fail "--restore on a registry in use made a copy"
+before_restore_folder='C:\Visszaállítás előtt ű'
+install -d -o "$user" "$work/prefix/drive_c/Visszaállítás előtt ű"
+in_console restore-yes "%PROGRAM% --restore %FILE% --yes --copy-folder %FOLDER% >%OUT% 2>%ERR%" \
+    ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_copy_path\"" FOLDER="\"$before_restore_folder\""
+expect_status "--restore --yes" 0
+expect_copy "--restore --yes" CP852 "$work/prefix/drive_c/Visszaállítás előtt ű"
+rows >"$work/restored-by-program.sql"
+diff -u "$work/in-use.sql" "$work/restored-by-program.sql" || fail "--restore --yes brings back another registry"
+zelmora_logs_in "$password" || fail "--restore --yes: zelmora cannot log in with its password"
 sql "DROP DATABASE zelmora"
-echo "--restore of that copy: 0; the rows back, zelmora logs in"
+mariadb "${server_login[@]}" <"$copy" || fail "the copy made before --restore --yes does not restore"
+rows >"$work/restored.sql"
+diff -u "$work/later.sql" "$work/restored.sql" || fail "the copy made before --restore --yes holds another registry"
+echo "--restore on a registry in use: 6, nothing changed, no copy; with --yes: 0, the copy's registry" \
+     "back, and the copy made first holds the registry it replaced"
+copies_before=$(copies)
+
+# Copies changed by hand: a statement added before the rows. Refused before anything is sent
+# (11), even with --yes: no copy, the registry as it was.
+added_statements=("GRANT ALL PRIVILEGES ON *.* TO 'zelmora'@'%';"
+                  "DROP DATABASE mysql;"
+                  "DROP TABLE IF EXISTS mysql.db;")
+for k in "${!added_statements[@]}"; do
+    awk -v added="${added_statements[$k]}" '/^INSERT INTO / && !done { print added; done = 1 } { print }' \
+        "$documents_copy" >"$output/atirt-$k.sql"
+    grep -qxF "${added_statements[$k]}" "$output/atirt-$k.sql" || fail "no statement added to atirt-$k.sql"
+    in_console "changed-$k" "%PROGRAM% --restore C:\\kimenet\\atirt-$k.sql --yes >%OUT% 2>%ERR%" \
+        ZELMORA_APP_PASSWORD="$password"
+    expect_status "--restore of a copy with \"${added_statements[$k]}\"" 11
+    for line in "A program nem állítja vissza ezt a fájlt:" "Az adatbázis nem változott."; do
+        decoded "$err" CP852 | grep -qxF "$line" \
+            || fail "--restore of a copy with \"${added_statements[$k]}\": no line \"$line\""$'\n'"$(what_ran)"
+    done
+    rows >"$work/after-refusal.sql"
+    diff -u "$work/later.sql" "$work/after-refusal.sql" || fail "a changed copy changed the registry"
+    [ "$(copies)" = "$copies_before" ] || fail "a changed copy was refused after a copy was made"
+done
+echo "copies with a GRANT, a DROP DATABASE mysql or another database's table added: 11, nothing changed, no copy"
+
+# Copies that pass the check but that the server refuses on the way: a lessee's key twice (the
+# rows still as many as the copy's last line says), and a view of a table the copy has not,
+# made after the copy's tables took the registry's place. Each time the registry stays as it was,
+# with the password it had, and no database of the restore's own is left.
+key_twice="$output/kulcs-ketszer.sql"
+awk '/^INSERT INTO `berlo` / { inside = 1; row = 0; print; next }
+     inside && ++row == 1 { match($0, /^\([0-9]+,/); key = substr($0, 1, RLENGTH) }
+     inside && row == 2 { sub(/^\([0-9]+,/, key) }
+     inside && /;$/ { inside = 0 }
+     { print }' "$documents_copy" >"$key_twice"
+view_refused="$output/nezet-tabla-nelkul.sql"
+perl -0777 -pe 's/(VIEW (`zelmora`\.)?`helyseges_berlok` AS .*?) from (`zelmora`\.)?`berlo`/$1 from `nincs_ilyen`/s' \
+    "$documents_copy" >"$view_refused"
+for file in "$key_twice" "$view_refused"; do
+    [ "$(wc -l <"$file")" = "$(wc -l <"$documents_copy")" ] && [ "$(diff "$documents_copy" "$file" | grep -c '^>')" = 1 ] \
+        || fail "$(basename "$file") is not the copy with one line changed:"$'\n'"$(diff "$documents_copy" "$file")" \
+                $'\n'"the copy's lines of the view: $(grep -n helyseges_berlok "$documents_copy")"
+done
+for file in "$key_twice" "$view_refused"; do
+    name=$(basename "$file" .sql)
+    in_console "$name" "%PROGRAM% --restore C:\\kimenet\\$name.sql --yes --copy-folder %FOLDER% >%OUT% 2>%ERR%" \
+        ZELMORA_APP_PASSWORD="$piped_password" FOLDER="\"$before_restore_folder\""
+    expect_status "--restore of $name" 1
+    rows >"$work/after-failure.sql"
+    diff -u "$work/later.sql" "$work/after-failure.sql" || fail "--restore of $name: the registry changed"
+    [ -z "$(sql "SHOW DATABASES LIKE 'zelmora\_visszaallitas%'")" ] \
+        || fail "--restore of $name left a database of its own: $(sql "SHOW DATABASES LIKE 'zelmora\_%'")"
+    zelmora_logs_in "$password" || fail "--restore of $name: zelmora no longer logs in with the password it had"
+    echo "--restore of $name: 1, the registry as it was, no database of its own left; it said:"
+    decoded "$err" CP852 | grep -v '^Másolat: \|^Visszaállítás: ' || true
+done
+sql "DROP DATABASE zelmora"
 
 # The password piped from a file, as Notepad writes it.
 printf '%s\r\n' "$piped_password" >"$output/jelszo.txt"

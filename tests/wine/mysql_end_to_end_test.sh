@@ -10,6 +10,17 @@
 #     typed into it on the display's Hungarian keymap opens the main window, and the program's
 #     session is root's and encrypted (the server's own status);
 #   - "Létrehoz" builds the same tables and rows as the Linux build, and zelmora logs in.
+# Then the restore from the window ("Visszaállítás másolatból…", the copy at the top of its list),
+# on the registry with rows, a view and a trigger of the office's own; each box is told by its
+# text, which Qt copies with Ctrl+C:
+#   - "Adatbásis törlése", "Igen": the copy in Documents\Zelmora mentések; its restore brings back
+#     every row, the view and the trigger, and zelmora logs in;
+#   - with a lessee added since, the question; "Nem" (Enter) leaves the registry as it was,
+#     without a copy; "Igen" writes the copy first (it holds the registry it replaced, and the box
+#     names it), then the registry is the copy's;
+#   - a copy with DROP DATABASE mysql added: the refusal box, the registry as it was, no copy;
+#   - a copy with a lessee's key twice (as many rows as its last line says): after "Igen" the
+#     server's refusal in a box, the registry as it was, no zelmora_visszaallitas database.
 # Then with the server's TLS switched off and root's password set again, root given in
 # ZELMORA_ADMIN_USER / ZELMORA_ADMIN_PASSWORD: only the RSA path is left, and Wine 8's bcrypt
 # has no OAEP padding (BCryptEncrypt returns STATUS_NOT_IMPLEMENTED), so the login must fail (the
@@ -42,6 +53,7 @@ user_environment=(ZELMORA_APP_PASSWORD="$password" ZELMORA_FAILURE_LOG="Z:$failu
 capture=
 cleanup() {
     remove_wine_user
+    release_clipboard
     [ -z "$capture" ] || { kill -INT "$capture" 2>/dev/null; wait "$capture" 2>/dev/null || true; }
     stop_mysql_in_netns
     rm -rf "$work"
@@ -66,17 +78,31 @@ set_root_password() {
 set_root_password
 install_program "$installer"
 
-# log_in_and_create <when>: the program from its Start-menu shortcut, root typed into the login
-# dialog, "Létrehoz", the registry read back, zelmora's login; the program ended.
-log_in_and_create() {
+# start_program <when>: the program from its Start-menu shortcut, root typed into the login
+# dialog; sets program (the process) and main (its main window).
+start_program() {
     as_user wine start "$shortcut" &
-    local program=$!
+    program=$!
     wait_for 60 window "$login_dialog" || fail "$1: no login dialog for a login without an account"
     type_into_login root "$root_password"
     wait_for 60 window "$main_window" \
         || fail "$1: the main window did not appear; failure log: $(cat "$failure_log" 2>/dev/null)"
-    local main; main=$(window "$main_window")
+    main=$(window "$main_window")
     [ -z "$(window '^Confirm$')" ] || fail "$1: the program could not log in"
+}
+end_program() {
+    as_user wineserver -k
+    wait "$program" 2>/dev/null || true
+}
+zelmora_logs_in() {
+    [ "$("${in_netns[@]}" mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora --batch \
+          --skip-column-names -e 'SELECT bNev FROM berlo LIMIT 1')" = "DAZA Zuduvudaderozo" ]
+}
+
+# log_in_and_create <when>: the program started, "Létrehoz", the registry read back, zelmora's
+# login; the program ended.
+log_in_and_create() {
+    start_program "$1"
     local tls
     tls=$(sql "SELECT s.VARIABLE_VALUE FROM performance_schema.status_by_thread s
                JOIN performance_schema.threads t USING (THREAD_ID)
@@ -86,11 +112,8 @@ log_in_and_create() {
     answer_plain_box "Létrehoz"
     registry >"$work/windows.sql"
     diff -u "$work/linux.sql" "$work/windows.sql" || fail "$1: the Windows build made another registry"
-    [ "$("${in_netns[@]}" mariadb -h 127.0.0.1 -u zelmora -p"$password" zelmora --batch \
-          --skip-column-names -e 'SELECT bNev FROM berlo')" = "DAZA Zuduvudaderozo" ] \
-        || fail "$1: zelmora cannot log in"
-    as_user wineserver -k
-    wait "$program" 2>/dev/null || true
+    zelmora_logs_in || fail "$1: zelmora cannot log in"
+    end_program
     echo "$1: root logs in over $tls; same registry as the Linux build; zelmora logs in"
 }
 
@@ -102,6 +125,131 @@ log_in_and_create "root's password just set"
 MYSQL_PWD="$root_password" "${server[@]}" resume "${server_options[@]}"
 sql "FLUSH PRIVILEGES"
 log_in_and_create "after a server restart"
+
+# The restore from the window, on that registry with rows, a view and a trigger of the office's
+# own. The copies are the program's, in the user's Documents\Zelmora mentések; the restore window
+# offers the one copy the test leaves there at a time, at the top of its list.
+documents="$work/prefix/drive_c/users/$user/Documents/Zelmora mentések"
+set_aside="$work/copies-set-aside"
+mkdir "$set_aside"
+rows() { mariadb-dump --socket="$socket" --user="$helper" --skip-comments --skip-dump-date zelmora; }
+copies() { find "$documents" -type f -name 'zelmora-*.sql' 2>/dev/null | sort; }
+no_restore_database() { [ -z "$(sql "SHOW DATABASES LIKE 'zelmora\_visszaallitas%'")" ]; }
+restore_window='^Vissza.+zelmora-setup$'
+# open_restore_window <what>: "Visszaállítás másolatból…" (Alt+V) in the main window, which
+# opens the restore window only once the program is done with what came before.
+# restore_the_copy <what>: there "Visszaállítás" (Alt+V) on the copy at the top, selected as the
+# window opens.
+open_restore_window() {
+    xdotool windowfocus --sync "$main" key alt+v
+    wait_for 30 window "$restore_window" || fail "$1: no restore window"
+}
+restore_the_copy() {
+    local dialog; dialog=$(window "$restore_window")
+    xdotool windowfocus --sync "$dialog" key alt+v
+    wait_for 30 bash -c '! xdotool search --onlyvisible --name "$0" | grep -qx "$1"' "$restore_window" "$dialog" \
+        || fail "$1: the restore window stays after Visszaállítás"
+}
+expect_rows() {  # <what> <dump>: the registry as in the dump, and no database of the restore's own
+    rows >"$work/now.sql"
+    diff -u "$2" "$work/now.sql" || fail "$1: the registry is not as it should be"
+    no_restore_database || fail "$1: a database of the restore's own is left: $(sql "SHOW DATABASES LIKE 'zelmora\_%'")"
+}
+start_program "restore"
+# The view and the trigger made in the session that the program's copies restore them in (as in
+# console_end_to_end_test.sh): a copy does not carry the session they were made in. A table of
+# documents makes the copy larger than the restore window reads whole (128 KiB): it lists such a
+# copy from its header and closing line, as a real registry's, so that a changed one is refused
+# only when it is restored.
+sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
+     CREATE TABLE zelmora.iratok (id int NOT NULL PRIMARY KEY, szoveg longtext) DEFAULT CHARSET=utf8mb4;
+     INSERT INTO zelmora.iratok VALUES (1, REPEAT('Bérleti szerződés, Őrbottyán 12/3. ', 8000));
+     SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
+     CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
+       SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
+     CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
+       FOR EACH ROW SET NEW.bMegjegyzes = IF(NEW.bMegjegyzes = '', 'felvéve', NEW.bMegjegyzes)"
+rows >"$work/in-use.sql"
+
+# "Adatbásis törlése", "Igen": the copy, and no registry; the copy put back from the window.
+click "$main" 321 84   # "Adatbásis törlése"
+answer_box "Adatbásis törlése" "Törli az adatbázist?" alt+i
+answer_box "Adatbásis törlése after Igen" "Adatbázis törlése befejeződött." Return
+mapfile -t made < <(copies)
+[ "${#made[@]}" -eq 1 ] || fail "Adatbásis törlése: not one copy: ${made[*]:-none}"
+copy=${made[0]}
+[ -z "$(sql "SHOW DATABASES LIKE 'zelmora'")" ] || fail "Adatbásis törlése: the registry database is still there"
+open_restore_window "a server without the registry"
+restore_the_copy "a server without the registry"
+answer_box "the restore on a server without the registry" "A másolat visszaállítása befejeződött." Return
+grep -qxF "    1 nézet, 1 trigger" <<<"$box_text" || fail "the restore's box names no view and trigger"
+[ "$(stat -c %s "$copy")" -gt $((128 * 1024)) ] || fail "the copy is no larger than the window reads whole"
+expect_rows "the restore on a server without the registry" "$work/in-use.sql"
+zelmora_logs_in || fail "the restore: zelmora cannot log in"
+[ "$(copies)" = "$copy" ] || fail "the restore on a server without the registry made a copy"
+echo "restored from the window: every row, the view and the trigger; zelmora logs in"
+
+# Changed since the copy (the trigger marks the new lessee): "Nem", the default, leaves it as it
+# was; "Igen" writes a copy first, which holds the registry as it was before the restore.
+sql "INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')"
+rows >"$work/later.sql"
+grep -q "'Később Ödön',.*'felvéve'" "$work/later.sql" || fail "the restored trigger did not mark the new lessee"
+open_restore_window "a registry in use"
+restore_the_copy "a registry in use"
+answer_box "the restore on a registry in use" "Lecseréli az adatbázist a másolatra?" Return
+grep -qxF "    bérlők: 4 sor" <<<"$box_text" || fail "the question does not name the lessees' rows"
+open_restore_window "after Nem"
+expect_rows "Nem" "$work/later.sql"
+[ "$(copies)" = "$copy" ] || fail "Nem: a copy was made"
+echo "a registry in use: the question, and \"Nem\" (Enter) leaves it as it was, without a copy"
+restore_the_copy "a registry in use"
+answer_box "the restore on a registry in use" "Lecseréli az adatbázist a másolatra?" alt+i
+answer_box "the restore after Igen" "A másolat visszaállítása befejeződött." Return
+expect_rows "the restore after Igen" "$work/in-use.sql"
+zelmora_logs_in || fail "the restore after Igen: zelmora cannot log in"
+mapfile -t made < <(copies | grep -vxF "$copy")
+[ "${#made[@]}" -eq 1 ] || fail "the restore after Igen: not one copy more: ${made[*]:-none}"
+grep -qxF "C:\\users\\$user\\Documents\\Zelmora mentések\\$(basename "${made[0]}")" <<<"$box_text" \
+    || fail "the restore after Igen: the box does not name the copy"
+sql "DROP DATABASE zelmora"
+mariadb --socket="$socket" --user="$helper" <"${made[0]}" || fail "the copy made before the restore does not restore"
+expect_rows "the copy made before the restore" "$work/later.sql"
+mv "$documents"/zelmora-*.sql "$set_aside/"
+echo "\"Igen\": the copy's registry back, and the copy made first holds the registry it replaced"
+
+# A copy with a statement added for another database: the refusal box, nothing sent.
+changed="$documents/zelmora-2001-01-01-0000.sql"
+awk '/^INSERT INTO / && !done { print "DROP DATABASE mysql;"; done = 1 } { print }' \
+    "$set_aside/$(basename "$copy")" >"$changed"
+grep -qxF "DROP DATABASE mysql;" "$changed" || fail "no statement added to the copy"
+chmod a+r "$changed"
+open_restore_window "a changed copy"
+restore_the_copy "a changed copy"
+answer_box "a changed copy" "A program nem állítja vissza ezt a fájlt:" Return
+grep -qxF "Az adatbázis nem változott." <<<"$box_text" || fail "the refusal does not say the registry is unchanged"
+expect_rows "a changed copy" "$work/later.sql"
+[ "$(copies)" = "$changed" ] || fail "a changed copy: a copy was made"
+rm "$changed"
+echo "a copy with DROP DATABASE mysql added: the refusal box; the registry as it was, no copy"
+
+# A lessee's key twice, the rows still as many as the copy's last line says: the check lets it
+# through, the server refuses it on the way; the registry stays as it was.
+key_twice="$documents/zelmora-2001-01-01-0001.sql"
+awk '/^INSERT INTO `berlo` / { inside = 1; row = 0; print; next }
+     inside && ++row == 1 { match($0, /^\([0-9]+,/); key = substr($0, 1, RLENGTH) }
+     inside && row == 2 { sub(/^\([0-9]+,/, key) }
+     inside && /;$/ { inside = 0 }
+     { print }' "$set_aside/$(basename "$copy")" >"$key_twice"
+[ "$(diff "$set_aside/$(basename "$copy")" "$key_twice" | grep -c '^>')" = 1 ] || fail "the key is not twice in the copy"
+chmod a+r "$key_twice"
+open_restore_window "a key twice"
+restore_the_copy "a key twice"
+answer_box "a key twice" "Lecseréli az adatbázist a másolatra?" alt+i
+answer_box "a key twice after Igen" "Duplicate entry" Return
+expect_rows "a key twice" "$work/later.sql"
+zelmora_logs_in || fail "a key twice: zelmora cannot log in"
+echo "a key twice: the server's refusal in the box; the registry as it was, no database of the restore's own"
+end_program
 
 # Without TLS: the login fails, and the password stays off the wire.
 sql "SET GLOBAL ssl_cert = 'switched-off-by-the-test.pem'; ALTER INSTANCE RELOAD TLS NO ROLLBACK ON ERROR"
