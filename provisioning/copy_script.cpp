@@ -542,7 +542,7 @@ bool isSessionSetting(std::string_view variable)
 {
     static const std::set<std::string, std::less<>> settings = {
         "sql_mode", "time_zone", "foreign_key_checks", "unique_checks", "character_set_client",
-        "character_set_results", "collation_connection", "sql_notes"};
+        "character_set_results", "character_set_connection", "collation_connection", "sql_notes"};
     std::string name = lowered(variable);
     for (const std::string_view prefix : {"@@session.", "@@local.", "@@"})
         if (name.starts_with(prefix)) {

@@ -35,11 +35,13 @@ struct Table {
 };
 
 // A view, trigger, routine or event: written after the tables, as the server shows it, after
-// the statement that drops what may be there under its name.
+// the statement that drops what may be there under its name. A trigger, routine or event runs
+// in the session it was made in, so that session's SET goes before it.
 struct Definition {
     std::string name;
     std::string text;
     std::string drop;
+    std::string session;
 };
 
 ValueKind kindOf(std::string_view dataType)
@@ -233,6 +235,38 @@ std::string field(const ResultRow& row, std::size_t index)
     return row.at(index).value_or("");
 }
 
+// A string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads back byte for byte (the
+// script clears sql_mode first), added to out.
+void appendStringLiteral(std::string& out, std::string_view value)
+{
+    out += '\'';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char* escaped = nullptr;
+        switch (value[i]) {
+        case '\0': escaped = "\\0"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        case '\\': escaped = "\\\\"; break;
+        case '\'': escaped = "\\'"; break;
+        case '\x1a': escaped = "\\Z"; break;
+        default: continue;
+        }
+        out.append(value.substr(start, i - start));
+        out += escaped;
+        start = i + 1;
+    }
+    out.append(value.substr(start));
+    out += '\'';
+}
+
+std::string stringLiteral(std::string_view value)
+{
+    std::string literal;
+    appendStringLiteral(literal, value);
+    return literal;
+}
+
 // Collects the script and hands it on in pieces.
 class Script {
 public:
@@ -257,30 +291,7 @@ public:
         text_.clear();
     }
 
-    // A string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads back byte for byte
-    // (the script clears sql_mode first).
-    void appendQuoted(std::string_view value)
-    {
-        text_ += '\'';
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            const char* escaped = nullptr;
-            switch (value[i]) {
-            case '\0': escaped = "\\0"; break;
-            case '\n': escaped = "\\n"; break;
-            case '\r': escaped = "\\r"; break;
-            case '\\': escaped = "\\\\"; break;
-            case '\'': escaped = "\\'"; break;
-            case '\x1a': escaped = "\\Z"; break;
-            default: continue;
-            }
-            text_.append(value.substr(start, i - start));
-            text_ += escaped;
-            start = i + 1;
-        }
-        text_.append(value.substr(start));
-        text_ += '\'';
-    }
+    void appendQuoted(std::string_view value) { appendStringLiteral(text_, value); }
 
     void appendHex(std::string_view value)
     {
@@ -355,16 +366,70 @@ void listTables(Connection& connection, std::vector<Table>& tables, std::vector<
     }
 }
 
-// The definition column of the answer to "SHOW CREATE … `zelmora`.`name`" (or of the database
-// itself without a name); NULL when the account may not see it.
-std::string shownDefinition(Connection& connection, const std::string& show, std::size_t column,
-                            const std::string& name = {})
+// The answer to "SHOW CREATE … `zelmora`.`name`" (or of the database itself without a name),
+// with the definition in its column; raises Failure when the account may not see it.
+ResultRow shownRow(Connection& connection, const std::string& show, std::size_t column, const std::string& name = {})
 {
-    const std::vector<ResultRow> rows =
+    std::vector<ResultRow> rows =
         connection.query({show + " " + (name.empty() ? quotedIdentifier("zelmora") : qualified(name))});
     if (rows.empty() || rows.front().size() <= column || !rows.front().at(column))
         throw Failure("A(z) „" + (name.empty() ? std::string("zelmora") : name) + "” definícióját a szerver nem adta ki.");
-    return *rows.front().at(column);
+    return std::move(rows.front());
+}
+
+std::string shownDefinition(Connection& connection, const std::string& show, std::size_t column,
+                            const std::string& name = {})
+{
+    return *shownRow(connection, show, column, name).at(column);
+}
+
+// The sql_mode words that MySQL and MariaDB both know.
+bool isModeOfBothVendors(std::string_view mode)
+{
+    static constexpr std::array<std::string_view, 20> modes = {
+        "ALLOW_INVALID_DATES", "ANSI_QUOTES", "ERROR_FOR_DIVISION_BY_ZERO", "HIGH_NOT_PRECEDENCE",
+        "IGNORE_SPACE", "NO_AUTO_VALUE_ON_ZERO", "NO_BACKSLASH_ESCAPES", "NO_DIR_IN_CREATE",
+        "NO_ENGINE_SUBSTITUTION", "NO_UNSIGNED_SUBTRACTION", "NO_ZERO_DATE", "NO_ZERO_IN_DATE",
+        "ONLY_FULL_GROUP_BY", "PAD_CHAR_TO_FULL_LENGTH", "PIPES_AS_CONCAT", "REAL_AS_FLOAT",
+        "STRICT_ALL_TABLES", "STRICT_TRANS_TABLES", "ANSI", "TRADITIONAL"};
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+// The SET that gives the restoring session what a trigger, routine or event was made under:
+// its sql_mode, which decides how its text is read and how it runs (on MariaDB, the words MySQL
+// lacks in a comment only MariaDB reads), the collation of its string literals, and an event's
+// time zone. A collation that was its character set's default here is given as the character
+// set alone, through SET NAMES, the one form that takes the restoring server's own default
+// (MariaDB 11's character_set_collations included); the client's character set then goes back
+// to the copy's. Every value is a name the server gave, written as a string literal.
+std::string sessionOf(const ResultRow& shown, std::size_t column, bool event, bool mariaDb,
+                      const DefaultCollations& defaults)
+{
+    const std::string fullMode = field(shown, 1);
+    std::string bothVendors = mariaDb ? std::string() : fullMode;
+    for (std::size_t start = 0; mariaDb && start < fullMode.size();) {
+        const std::size_t end = std::min(fullMode.find(',', start), fullMode.size());
+        const std::string_view mode = std::string_view(fullMode).substr(start, end - start);
+        if (isModeOfBothVendors(mode))
+            bothVendors.append(bothVendors.empty() ? "" : ",").append(mode);
+        start = end + 1;
+    }
+    const std::string collation = lowerCase(field(shown, column + 2));
+    const auto isDefault = std::find_if(defaults.begin(), defaults.end(),
+                                        [&](const auto& entry) { return entry.second == collation; });
+    const auto literal = stringLiteral;
+    std::string set = "SET ";
+    if (isDefault != defaults.end())
+        set += "NAMES " + literal(isDefault->first) + ", character_set_client = 'utf8mb4', "
+               "character_set_results = 'utf8mb4', ";
+    set += "SESSION sql_mode = " + literal(bothVendors);
+    if (bothVendors != fullMode)
+        set += " /*M!100000 , sql_mode = " + literal(fullMode) + " */";
+    if (isDefault == defaults.end() && !collation.empty())
+        set += ", collation_connection = " + literal(collation);
+    if (event)
+        set += ", time_zone = " + literal(field(shown, 2));
+    return set;
 }
 
 // Views in an order that creates each after the views it reads from. A view names another
@@ -388,8 +453,9 @@ std::vector<Definition> viewsInOrder(std::vector<Definition> views)
 }
 
 // Triggers, stored routines and events of the registry database, as the server shows them.
-std::vector<Definition> programs(Connection& connection)
+std::vector<Definition> programs(Connection& connection, const DefaultCollations& defaults)
 {
+    const bool mariaDb = connection.serverVersion().find("MariaDB") != std::string::npos;
     struct Kind {
         StatementText list;
         std::string show;
@@ -414,8 +480,9 @@ std::vector<Definition> programs(Connection& connection)
     for (const Kind& kind : kinds) {
         const std::vector<ResultRow> rows = connection.query(kind.list);
         std::transform(rows.begin(), rows.end(), std::back_inserter(found), [&](const ResultRow& row) {
-            return Definition{field(row, 0), shownDefinition(connection, kind.show, kind.column, field(row, 0)),
-                              kind.drop + quotedIdentifier(field(row, 0))};
+            const ResultRow shown = shownRow(connection, kind.show, kind.column, field(row, 0));
+            return Definition{field(row, 0), *shown.at(kind.column), kind.drop + quotedIdentifier(field(row, 0)),
+                              sessionOf(shown, kind.column, kind.show == "SHOW CREATE EVENT", mariaDb, defaults)};
         });
     }
     return found;
@@ -584,9 +651,9 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     std::vector<Definition> views(viewNames.size());
     std::transform(viewNames.begin(), viewNames.end(), views.begin(), [&](const std::string& name) {
         return Definition{name, portable(shownDefinition(connection, "SHOW CREATE VIEW", 1, name)),
-                          "DROP VIEW IF EXISTS " + quotedIdentifier(name)};
+                          "DROP VIEW IF EXISTS " + quotedIdentifier(name), {}};
     });
-    std::vector<Definition> routines = programs(connection);
+    std::vector<Definition> routines = programs(connection, defaults);
     for (Definition& routine : routines)
         routine.text = portable(routine.text);
 
@@ -630,7 +697,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     if (!routines.empty()) {
         script << "\nDELIMITER ;;\n";
         for (const Definition& routine : routines)
-            script << routine.drop << ";;\n" << routine.text << ";;\n";
+            script << routine.drop << ";;\n" << routine.session << ";;\n" << routine.text << ";;\n";
         script << "DELIMITER ;\n";
     }
     script << "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE,"

@@ -20,7 +20,8 @@ struct CopyProgress {
 // Writes the registry database `zelmora` as one SQL script that the standard client
 // (`mariadb < file`, `mysql < file`) or a web administration tool's import restores: the
 // database, every table with the definition the server gives and every row (binary values in
-// hex), then the views, triggers, stored routines and events, and last a line that counts each
+// hex), then the views, triggers, stored routines and events (each of the last three after a SET
+// of the sql_mode, literals' collation and time zone it was made in), and last a line that counts each
 // table's rows ("-- Sorok: `berlo`=3, `dij`=1"). The definitions are made portable
 // (portableDefinition, with this server's default collations), so the copy restores on MySQL
 // and MariaDB servers of other versions too. Reads only. The base tables are

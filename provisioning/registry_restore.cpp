@@ -48,6 +48,7 @@ struct Program {
     std::string name;
     std::string sqlMode;
     std::string timeZone;  // events only
+    std::string collation;  // of its string literals
     std::string text;
 };
 
@@ -93,7 +94,7 @@ Registry readRegistry(Connection& connection)
             const ResultRow& definition = shown.front();
             registry.programs.push_back({kind.kind, name, field(definition, 1),
                                          kind.textColumn == 3 ? field(definition, 2) : std::string(),
-                                         field(definition, kind.textColumn)});
+                                         field(definition, kind.textColumn + 2), field(definition, kind.textColumn)});
         }
     }
     return registry;
@@ -149,7 +150,7 @@ void send(Connection& connection, std::string text)
 }
 
 // A view, trigger, routine or event to make once the tables are in place, or a session setting
-// between them: in the copy's order.
+// of the copy's: in the copy's order.
 struct Deferred {
     StatementKind kind;
     std::string name;
@@ -209,10 +210,9 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
             connection_.execute({"START TRANSACTION"});
         switch (checked.kind) {
         case StatementKind::sessionSetting:
-            if (deferred_.empty())
-                connection_.query({piece.text});
-            else
-                deferred_.push_back({checked.kind, {}, std::move(piece.text)});
+            // Now for the rows, and again in its place among the objects made after the move.
+            connection_.query({piece.text});
+            deferred_.push_back({checked.kind, {}, std::move(piece.text)});
             break;
         case StatementKind::createDatabase:
             registryDefinition_ = piece.text;
@@ -367,6 +367,7 @@ void Restore::makeMissingPrograms()
         if (!connection_.query(look).empty())
             continue;
         connection_.query({"SET SESSION sql_mode = '" + connection_.escapeString(program.sqlMode) + "'"
+                           + (program.collation.empty() ? "" : ", collation_connection = '" + connection_.escapeString(program.collation) + "'")
                            + (program.timeZone.empty() ? "" : ", time_zone = '" + connection_.escapeString(program.timeZone) + "'")});
         send(connection_, program.text);
     }
@@ -436,6 +437,10 @@ void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_v
                               + failure.what(),
                           failure.errorNumber(), failure.detail());
         }
+        if (const auto* failure = dynamic_cast<const Failure*>(&cause))
+            throw Failure("A visszaállítás nem sikerült. Az adatbázis olyan maradt, amilyen a visszaállítás előtt "
+                          "volt.\n" + std::string(failure->what()),
+                          failure->errorNumber(), failure->detail());
         throw;
     }
     restore.clearAway();

@@ -3,7 +3,9 @@
 // An office's registry: accented latin2 text, quotes, backslashes, line breaks and a NULL among
 // the lessees; a table of the office's own with every byte value in a blob, a long text, numbers,
 // a timestamp and a generated column; a table whose name is SQL; two views, the one that reads
-// the other first by name; a trigger and a procedure.
+// the other first by name; a trigger and a procedure, made under a session of their own (ANSI
+// quotes, strict, on MariaDB a mode MySQL lacks, and a collation that is no character set's
+// default).
 inline constexpr const char* kOfficeRows = R"sql(
 INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes, bDij) VALUES
   ('Kővári Ödön', 'Nyárkapu', 'Fő u. 1.', NULL, 120),
@@ -35,6 +37,9 @@ INSERT INTO zelmora.`x``; DROP DATABASE zelmora; --` VALUES (1), (NULL);
 CREATE VIEW zelmora.osszesito AS
   SELECT b.bNev, i.osszeg FROM zelmora.berlo b JOIN zelmora.iratok i ON i.id = b.IDb;
 CREATE VIEW zelmora.attekintes AS SELECT bNev FROM zelmora.osszesito;
+SET SESSION sql_mode = 'ANSI_QUOTES,STRICT_ALL_TABLES'
+  /*M!100000 , sql_mode = 'ANSI_QUOTES,STRICT_ALL_TABLES,SIMULTANEOUS_ASSIGNMENT' */,
+  collation_connection = 'utf8mb4_hungarian_ci';
 CREATE TRIGGER zelmora.iratok_jelzes BEFORE INSERT ON zelmora.iratok
   FOR EACH ROW SET NEW.osszeg = IFNULL(NEW.osszeg, 0);
 CREATE PROCEDURE zelmora.berlok_szama() SELECT COUNT(*) FROM zelmora.berlo;

@@ -93,7 +93,8 @@ std::string joined(std::vector<Row> rows, bool sorted)
 // every table and view (sorted here, since the servers' default collations sort differently;
 // binary values in hex, times in UTC), each column's type and character set, its collation or
 // "(default)" where it is its character set's default on that server, each table's engine and
-// default collation the same way, and the triggers' and routines' definitions.
+// default collation the same way, and the triggers' and routines' definitions with the sql_mode
+// and literals' collation each was made under.
 std::map<std::string, std::string> registryOn(const Server& server)
 {
     const auto rows = [&](const std::string& sql) { return local_server::query(server, sql); };
@@ -137,10 +138,11 @@ std::map<std::string, std::string> registryOn(const Server& server)
             false);
     }
     state["triggers"] = joined(rows("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION,"
-                                    " ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'"),
+                                    " ACTION_STATEMENT, SQL_MODE, COLLATION_CONNECTION"
+                                    " FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'"),
                                true);
-    state["routines"] = joined(rows("SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION FROM information_schema.ROUTINES"
-                                    " WHERE ROUTINE_SCHEMA = 'zelmora'"),
+    state["routines"] = joined(rows("SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, COLLATION_CONNECTION"
+                                    " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'"),
                                true);
     return state;
 }
@@ -193,17 +195,30 @@ TEST_P(RegistryCopyAcrossServers, RestoresWithTheTargetServersOwnClient)
     const auto before = registryOn(source);
     ASSERT_EQ(before.at("table iratok"), "InnoDB (default)") << "a utf8mb4 table with its server's default collation";
     ASSERT_NE(before.at("columns berlo").find("latin2\tlatin2_hungarian_ci"), std::string::npos);
-    ASSERT_NE(before.at("triggers"), "");
+    ASSERT_NE(before.at("triggers").find("ANSI_QUOTES,STRICT_ALL_TABLES"), std::string::npos) << before.at("triggers");
     std::ofstream(file, std::ios::binary) << script;
+    // The session the trigger and procedure were made in comes along, but for the mode that
+    // MariaDB alone knows.
+    auto expected = before;
+    const bool mysql = source.kind == "mysql";
+    if (!mysql)
+        for (const char* key : {"triggers", "routines"}) {
+            const std::string mariaDbOnly = ",SIMULTANEOUS_ASSIGNMENT";
+            std::string& text = expected.at(key);
+            ASSERT_NE(text.find(mariaDbOnly), std::string::npos) << text;
+            if (target.kind == "mysql")
+                for (std::size_t at; (at = text.find(mariaDbOnly)) != std::string::npos;)
+                    text.erase(at, mariaDbOnly.size());
+        }
     if (source.kind != target.kind)
         forgetRegistry(source);
 
     local_server::query(target, "DROP DATABASE IF EXISTS zelmora");
     local_server::runScript(target, file);
     const auto after = registryOn(target);
-    for (const auto& [what, value] : before)
+    for (const auto& [what, value] : expected)
         EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << what;
-    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.size(), expected.size());
 
     // The trigger works there as it did here.
     local_server::query(target, "INSERT INTO zelmora.iratok (szoveg) VALUES ('új irat')");

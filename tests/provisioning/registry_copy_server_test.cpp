@@ -93,7 +93,9 @@ TEST_F(RegistryCopyOnServer, RestoredAfterTheDropItGivesTheSameDefinitionsAndByt
 {
     const auto before = local_server::registryState();
     ASSERT_EQ(before.count("checksum iratok"), 1u);
-    ASSERT_EQ(before.at("triggers"), "iratok_jelzes");
+    // Made under a session of its own, which the copy must carry.
+    ASSERT_TRUE(before.at("triggers").starts_with("iratok_jelzes ANSI_QUOTES,STRICT_ALL_TABLES")) << before.at("triggers");
+    ASSERT_TRUE(before.at("triggers").ends_with(" utf8mb4_hungarian_ci")) << before.at("triggers");
     std::vector<std::string> tablesSeen;
     const std::string script = copy([&](const CopyProgress& progress) {
         if (tablesSeen.empty() || tablesSeen.back() != progress.table)

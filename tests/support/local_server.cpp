@@ -268,8 +268,10 @@ std::map<std::string, std::string> registryState()
                                           : "SHOW CREATE TABLE " + name + "; CHECKSUM TABLE " + name + " EXTENDED;";
     }
     statements +=
-        "SELECT GROUP_CONCAT(TRIGGER_NAME) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora';"
-        "SELECT GROUP_CONCAT(ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'";
+        "SELECT GROUP_CONCAT(TRIGGER_NAME, ' ', SQL_MODE, ' ', COLLATION_CONNECTION ORDER BY TRIGGER_NAME)"
+        " FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora';"
+        "SELECT GROUP_CONCAT(ROUTINE_NAME, ' ', SQL_MODE, ' ', COLLATION_CONNECTION ORDER BY ROUTINE_NAME)"
+        " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'";
     const auto rows = query(statements);
     auto next = rows.begin();
     const auto field = [&](std::size_t k) {
