@@ -268,10 +268,10 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
-void showCopyPath(const std::string& copyPath)
+void showCopyPath(const provisioning::OperationOutcome& outcome)
 {
-    if (!copyPath.empty())
-        say(Stream::output, user_side::copyNote(QString::fromStdString(copyPath)));
+    if (!outcome.copyPath.empty())
+        say(Stream::output, user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation));
 }
 
 // Says how the operation ended and returns its exit code.
@@ -290,14 +290,14 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
             say(Stream::error, QStringLiteral("A megszakítás előtt elkezdett műveletet a program befejezte."));
         say(Stream::output, outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
                                              : user_side::completionMessage(outcome.operation).trimmed());
-        showCopyPath(outcome.copyPath);
+        showCopyPath(outcome);
         return kDone;
     case Ending::copyRefused:
         say(Stream::error, user_side::copyRefusedMessage(frontEnd.restoreFile(), failureText(outcome.failure)));
         return kCopyRefused;
     case Ending::restoreStopped:
         say(Stream::error, user_side::restoreStoppedMessage());
-        showCopyPath(outcome.copyPath);
+        showCopyPath(outcome);
         return kInterrupted;
     case Ending::otherSetupRunning:
         say(Stream::error, user_side::otherSetupRunningMessage(Retry::command));
@@ -333,7 +333,7 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         }
         say(Stream::error, user_side::failureMessage(failure, Retry::command));
     }
-    showCopyPath(outcome.copyPath);
+    showCopyPath(outcome);
     return kFailed;
 }
 

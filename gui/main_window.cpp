@@ -101,13 +101,13 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
-void MainWindow::showFailure(const std::exception_ptr& failure, const QString& copyPath)
+void MainWindow::showFailure(const std::exception_ptr& failure, const QString& copyNote)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& shown) {
         user_side::logFailureDetail(shown);
-        message_boxes::showError(user_side::failureMessage(shown), user_side::copyNote(copyPath));
+        message_boxes::showError(user_side::failureMessage(shown), copyNote);
     }
 }
 
@@ -150,12 +150,12 @@ provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperati
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
     using Ending = provisioning::OperationOutcome::Ending;
-    const QString copyPath = QString::fromStdString(outcome.copyPath);
+    const QString copyNote = user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation);
     switch (outcome.ending) {
     case Ending::done:
         message_boxes::showPlain(outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
                                                   : user_side::completionMessage(outcome.operation),
-                                 user_side::copyNote(copyPath));
+                                 copyNote);
         break;
     case Ending::copyRefused:
         try {
@@ -185,7 +185,7 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
         message_boxes::showError(user_side::copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
         break;
     case Ending::failed:
-        showFailure(outcome.failure, copyPath);
+        showFailure(outcome.failure, copyNote);
         break;
     }
 }

@@ -62,7 +62,7 @@ private:
     void runOperation(provisioning::RegistryOperation operation);
     void showOutcome(const provisioning::OperationOutcome& outcome);
     void setProgress(int k, const QString& text);
-    void showFailure(const std::exception_ptr& failure, const QString& copyPath = {});
+    void showFailure(const std::exception_ptr& failure, const QString& copyNote = {});
 
     // The user's part in an operation.
     provisioning::DataLossAnswer askBeforeDataLoss(provisioning::RegistryOperation operation,

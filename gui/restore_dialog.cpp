@@ -16,7 +16,8 @@
 namespace gui {
 namespace {
 
-// "2026. 12. 16. 04:12" and below it the rows of each table; a copy that cannot be read says why.
+// "2026. 12. 16. 04:12" and below it the rows of each table; a file that cannot be read, or is not
+// the program's copy as it wrote it, says why (choosing it shows the same in full).
 QString describe(const user_side::ListedCopy& copy)
 {
     QStringList lines{QLocale(QLocale::Hungarian, QLocale::Hungary).toString(copy.madeAt, QLocale::ShortFormat)
@@ -25,7 +26,7 @@ QString describe(const user_side::ListedCopy& copy)
         for (const QString& line : user_side::copyContentsLines(*copy.contents))
             lines << QStringLiteral("    ") + line;
     else
-        lines << QStringLiteral("    nem olvasható: ") + copy.problem;
+        lines << QStringLiteral("    ") + copy.problem;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -53,8 +54,6 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
         auto* item = new QListWidgetItem(describe(copy), copyList);
         item->setData(Qt::UserRole, copy.path);
         item->setData(Qt::AccessibleTextRole, item->text());
-        if (!copy.contents)
-            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     }
     layout->addWidget(copyList);
     if (copyList->count() == 0) {
@@ -82,11 +81,10 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &RestoreDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RestoreDialog::reject);
     connect(otherFileButton, &QPushButton::clicked, this, &RestoreDialog::chooseOtherFile);
-    connect(copyList, &QListWidget::currentItemChanged, this, [this](const QListWidgetItem* current) {
-        restoreButton->setEnabled(current != nullptr && (current->flags() & Qt::ItemIsEnabled));
-    });
+    connect(copyList, &QListWidget::currentItemChanged, this,
+            [this](const QListWidgetItem* current) { restoreButton->setEnabled(current != nullptr); });
     connect(copyList, &QListWidget::itemActivated, this, [this] { accept(); });
-    if (copyList->count() > 0 && (copyList->item(0)->flags() & Qt::ItemIsEnabled))
+    if (copyList->count() > 0)
         copyList->setCurrentRow(0);
     copyList->setFocus();
 }
@@ -94,7 +92,7 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
 void RestoreDialog::accept()
 {
     const QListWidgetItem* current = copyList->currentItem();
-    if (current == nullptr || !(current->flags() & Qt::ItemIsEnabled))
+    if (current == nullptr)
         return;
     chosenFile_ = current->data(Qt::UserRole).toString();
     QDialog::accept();

@@ -22,7 +22,8 @@ inline constexpr std::string_view kRestoreDatabase = "zelmora_visszaallitas";
 // on the caller's. All or nothing: the tables are filled in kRestoreDatabase and take the registry's
 // place in one RENAME TABLE; after any failure, or OperationStopped from progress (called at
 // each table's start and after each INSERT), the registry is put back as it was and
-// kRestoreDatabase dropped before the exception goes on. Raises Failure.
+// kRestoreDatabase dropped before the exception goes on: a Failure then says first that the
+// restore failed and the registry is as it was. Raises Failure.
 void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_view applicationPassword,
                          const std::function<void(const CopyProgress&)>& progress);
 

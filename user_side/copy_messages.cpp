@@ -4,11 +4,13 @@
 
 namespace user_side {
 
-QString copyNote(const QString& copyPath)
+QString copyNote(const QString& copyPath, provisioning::RegistryOperation operation)
 {
     if (copyPath.isEmpty())
         return {};
-    return QStringLiteral("A törlés előtt a program másolatot készített az adatbázisról:\n%1")
+    return (operation == provisioning::RegistryOperation::restore
+                ? QStringLiteral("A visszaállítás előtt a program másolatot készített az adatbázisról:\n%1")
+                : QStringLiteral("A törlés előtt a program másolatot készített az adatbázisról:\n%1"))
         .arg(QDir::toNativeSeparators(copyPath));
 }
 

@@ -924,7 +924,10 @@ TEST_F(Restore, OverARegistryInUseOnlyWithYesAndAfterItsCopy)
     // The registry it replaced is in the copy made first.
     const std::vector<fs::path> made = copiesMade();
     ASSERT_EQ(made.size(), 1u) << result;
-    EXPECT_NE(masked(result.out).find(made.front().string()), std::string::npos) << result;
+    EXPECT_NE(masked(result.out).find("A visszaállítás előtt a program másolatot készített az adatbázisról:\n"
+                                      + made.front().string()),
+              std::string::npos)
+        << result;
     local_server::query("DROP DATABASE zelmora");
     local_server::runScript(made.front().string());
     EXPECT_EQ(differences(before.registry, local_server::registryState()), "");

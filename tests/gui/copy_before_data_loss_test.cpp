@@ -249,8 +249,8 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^zelmora-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.sql$")).match(files.first()).hasMatch(),
                  qPrintable(files.first()));
         const QString path = QDir(folder).filePath(files.first());
-        QCOMPARE(done.note, user_side::copyNote(path));
-        QVERIFY(done.note.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(done.note, QStringLiteral("A törlés előtt a program másolatot készített az adatbázisról:\n")
+                                + QDir::toNativeSeparators(path));
         QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 
         // The copy gives back what the operation took.

@@ -160,6 +160,8 @@ private slots:
         QCOMPARE(done.name, QStringLiteral("PlainBox"));
         QVERIFY2(done.text.startsWith(QStringLiteral("A másolat visszaállítása befejeződött.")), qPrintable(done.text));
         QVERIFY2(done.text.contains(QStringLiteral("bérlők: 3 sor")), qPrintable(done.text));
+        QVERIFY2(done.note.startsWith(QStringLiteral("A visszaállítás előtt a program másolatot készített az adatbázisról:\n")),
+                 qPrintable(done.note));
         QCOMPARE(registryState(), copied);
 
         // The registry that was replaced is in the copy made first.
@@ -196,6 +198,48 @@ private slots:
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         QCOMPARE(registryState(), changed);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
+    }
+
+    // A copy changed since it was written (and too small to be listed from its ends alone) is
+    // listed with the reason; chosen anyway, it is refused before anything is sent.
+    void aChangedCopyIsListedWithTheReasonAndRefused()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const qsizetype use = text.indexOf("USE `zelmora`;\n");
+        QVERIFY(use > 0);
+        text.insert(use, "GRANT ALL ON *.* TO 'zelmora'@'%';\n");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        const std::string before = registryState();
+
+        gui::MainWindow form(*connection);
+        form.copyFolder = folder;
+        QString listed;
+        SeenBox refusal;
+        ModalAnswers answers;
+        answers
+            .then([&](QWidget* modal) {
+                auto* dialog = qobject_cast<gui::RestoreDialog*>(modal);
+                QVERIFY(dialog);
+                QCOMPARE(dialog->copyList->count(), 1);
+                listed = dialog->copyList->item(0)->text();
+                QVERIFY(dialog->restoreButton->isEnabled());
+                QTest::keyClick(dialog->copyList, Qt::Key_Return);
+            })
+            .then(refusal.answer());
+        QTest::mouseClick(form.restoreButton, Qt::LeftButton);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QVERIFY2(listed.contains(QStringLiteral("A fájl nem a program másolata")), qPrintable(listed));
+        QVERIFY2(refusal.text.startsWith(QStringLiteral("A program nem állítja vissza ezt a fájlt:")), qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("GRANT ALL")), qPrintable(refusal.text));
+        QCOMPARE(registryState(), before);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
     }
 

@@ -304,6 +304,11 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
         EXPECT_EQ(outcome.ending, c.ending) << c.name << ": " << textOf(outcome);
         EXPECT_EQ(killing.killed(), c.killBefore != nullptr) << c.name;
         EXPECT_EQ(textOf(outcome).find("sem sikerült"), std::string::npos) << c.name << ": " << textOf(outcome);
+        if (c.ending == OperationOutcome::Ending::failed) {
+            EXPECT_TRUE(textOf(outcome).starts_with("A visszaállítás nem sikerült. Az adatbázis olyan maradt, amilyen"
+                                                    " a visszaállítás előtt volt.\n"))
+                << c.name << ": " << textOf(outcome);
+        }
         const auto after = local_server::registryState();
         for (const auto& [what, value] : before)
             EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;

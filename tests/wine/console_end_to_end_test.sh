@@ -178,6 +178,7 @@ created='Adatbázis létrehozás befejeződött.'
 removed='Adatbázis törlése befejeződött.'
 account_set='A zelmora fiók beállítása befejeződött. Az adatbázis adatai változatlanok maradtak.'
 copy_made='A törlés előtt a program másolatot készített az adatbázisról:'
+copy_made_before_restore='A visszaállítás előtt a program másolatot készített az adatbázisról:'
 # The built-in login (the Windows login name) is refused; the administrator's is a step.
 logged_in="Bejelentkezés adminisztrátorként: $administrator"
 in_use_yes='A zelmora adatbázis használatban van; a --yes szerint a program előbb másolatot készít róla.'
@@ -196,21 +197,18 @@ office_rows() {  # the registry in use: rows of the office's own
     sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL)"
 }
 # Both run as the application account; the trigger marks new lessees without a note. They are
-# made in the session that the program's copies restore them in (utf8mb4 with the server's own
-# collation, sql_mode NO_AUTO_VALUE_ON_ZERO): a copy does not carry the session a view or
-# trigger was made in.
+# made in the client's own session (the server's sql_mode), which the copies carry.
 office_view_and_trigger() {
-    sql "SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
-         CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
+    sql "CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
            SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
          CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo
            FOR EACH ROW SET NEW.bMegjegyzes = IF(NEW.bMegjegyzes = '', 'felvéve', NEW.bMegjegyzes)"
 }
-# The copy whose path the run printed below the note: its Unix path in copy; it must be the only
-# file of the folder given (Unix path), and the file's name the program's.
-expect_copy() {  # <what> <code page> <folder>
-    local path
-    path=$(decoded "$out" "$2" | sed -n "/^$copy_made\$/{n;p}")
+# The copy whose path the run printed below the note (copy_made unless given): its Unix path in
+# copy; it must be the only file of the folder given (Unix path), and the file's name the program's.
+expect_copy() {  # <what> <code page> <folder> [<note>]
+    local path note=${4:-$copy_made}
+    path=$(decoded "$out" "$2" | sed -n "/^$note\$/{n;p}")
     [ -n "$path" ] || fail "$1: no copy's path printed"$'\n'"$(what_ran)"
     [[ "$path" == [Cc]:\\* ]] || fail "$1: the copy's path is not a full one: $path"
     copy="$work/prefix/drive_c/$(tr '\\' / <<<"${path:3}")"
@@ -351,7 +349,7 @@ install -d -o "$user" "$work/prefix/drive_c/Visszaállítás előtt ű"
 in_console restore-yes "%PROGRAM% --restore %FILE% --yes --copy-folder %FOLDER% >%OUT% 2>%ERR%" \
     ZELMORA_APP_PASSWORD="$password" FILE="\"$documents_copy_path\"" FOLDER="\"$before_restore_folder\""
 expect_status "--restore --yes" 0
-expect_copy "--restore --yes" CP852 "$work/prefix/drive_c/Visszaállítás előtt ű"
+expect_copy "--restore --yes" CP852 "$work/prefix/drive_c/Visszaállítás előtt ű" "$copy_made_before_restore"
 rows >"$work/restored-by-program.sql"
 diff -u "$work/in-use.sql" "$work/restored-by-program.sql" || fail "--restore --yes brings back another registry"
 zelmora_logs_in "$password" || fail "--restore --yes: zelmora cannot log in with its password"

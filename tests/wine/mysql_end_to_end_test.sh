@@ -53,7 +53,6 @@ user_environment=(ZELMORA_APP_PASSWORD="$password" ZELMORA_FAILURE_LOG="Z:$failu
 capture=
 cleanup() {
     remove_wine_user
-    release_clipboard
     [ -z "$capture" ] || { kill -INT "$capture" 2>/dev/null; wait "$capture" 2>/dev/null || true; }
     stop_mysql_in_netns
     rm -rf "$work"
@@ -156,15 +155,13 @@ expect_rows() {  # <what> <dump>: the registry as in the dump, and no database o
     no_restore_database || fail "$1: a database of the restore's own is left: $(sql "SHOW DATABASES LIKE 'zelmora\_%'")"
 }
 start_program "restore"
-# The view and the trigger made in the session that the program's copies restore them in (as in
-# console_end_to_end_test.sh): a copy does not carry the session they were made in. A table of
-# documents makes the copy larger than the restore window reads whole (128 KiB): it lists such a
+# The view and the trigger made in the client's own session (the server's strict sql_mode), which
+# the copies carry. A table of documents makes the copy larger than the restore window reads whole (128 KiB): it lists such a
 # copy from its header and closing line, as a real registry's, so that a changed one is refused
 # only when it is restored.
 sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
      CREATE TABLE zelmora.iratok (id int NOT NULL PRIMARY KEY, szoveg longtext) DEFAULT CHARSET=utf8mb4;
      INSERT INTO zelmora.iratok VALUES (1, REPEAT('Bérleti szerződés, Őrbottyán 12/3. ', 8000));
-     SET NAMES utf8mb4; SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
      CREATE DEFINER = 'zelmora'@'localhost' VIEW zelmora.helyseges_berlok AS
        SELECT bNev, bHelyseg FROM zelmora.berlo WHERE bHelyseg IS NOT NULL;
      CREATE DEFINER = 'zelmora'@'localhost' TRIGGER zelmora.berlo_megjegyzes BEFORE INSERT ON zelmora.berlo

@@ -106,35 +106,28 @@ type_into_login() {
 # The program's boxes have its title for their caption, and so has the restore's progress
 # window. A box tells itself apart by its text: Qt's boxes put their caption, text, note and
 # buttons on the clipboard on Ctrl+C, and Wine hands the clipboard on to the display's (read with
-# xclip). The clipboard is emptied first, so that no earlier box's text can be taken for it.
+# xclip). Only the program writes the clipboard: a second writer races with Wine's clipboard
+# manager, which takes the display's clipboard over into Windows' and holds it open meanwhile,
+# so that the program's copy can fail. An earlier box's text may thus still be there; the box
+# answered last never counts again, and any other window with the program's title must copy
+# the text when asked.
 clipboard() { xclip -out -selection clipboard 2>/dev/null | tr -d '\r'; }
-clipboard_holders=()
-empty_clipboard() {
-    xclip -quiet -in -selection clipboard </dev/null >/dev/null 2>&1 &
-    clipboard_holders+=($!)
-    wait_for 10 bash -c '[ -z "$(xclip -out -selection clipboard 2>/dev/null)" ]' || fail "the clipboard cannot be emptied"
-}
-# Ends the xclip that still holds the emptied clipboard (it ends by itself once the program copies).
-release_clipboard() {
-    local holder
-    for holder in "${clipboard_holders[@]}"; do kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; done
-    clipboard_holders=()
-}
+answered_box=
 # copies_text <window> <text>: true when the window, given the focus, copies a text that holds
 # this one on Ctrl+C.
 copies_text() {
     xdotool windowfocus --sync "$1" key ctrl+c 2>/dev/null \
         && wait_for 5 bash -c 'xclip -out -selection clipboard 2>/dev/null | grep -qF -- "$0"' "$2"
 }
-# box_saying <text>: true when a window with the program's title copies a text that holds this
-# one; then box is that window and box_text what it copied. A box that comes up takes the focus,
-# and with it a Ctrl+C meant for another window: so the window is asked a second time.
+# box_saying <text>: true when a window with the program's title, not the box answered last,
+# copies a text that holds this one; then box is that window and box_text what it copied. A box
+# that comes up takes the focus, and with it a Ctrl+C meant for another window: so the window is
+# asked a second time.
 box_saying() {
     local candidate
     for candidate in $(xdotool search --onlyvisible --name '^zelmora-setup$'); do
-        copies_text "$candidate" "$1" || continue
-        empty_clipboard
-        if copies_text "$candidate" "$1"; then
+        [ "$candidate" != "$answered_box" ] || continue
+        if copies_text "$candidate" "$1" && copies_text "$candidate" "$1"; then
             box=$candidate
             box_text=$(clipboard)
             return 0
@@ -145,13 +138,14 @@ box_saying() {
 # answer_box <what> <text> <key>: waits for the box whose text holds the text, presses the key in
 # it and waits until it is gone; box_text keeps what it said.
 answer_box() {
-    empty_clipboard
-    wait_for 90 box_saying "$2" || fail "$1: no box saying \"$2\"; the last one copied:"$'\n'"$(clipboard)"
+    wait_for 90 box_saying "$2" || fail "$1: no box saying \"$2\"; the windows with the program's title:" \
+        "$(xdotool search --onlyvisible --name '^zelmora-setup$' | tr '\n' ' ')(answered last: ${answered_box:-none});" \
+        "the last text copied:"$'\n'"$(clipboard)"
     echo "$1: the box said"$'\n'"$box_text"
     xdotool windowfocus --sync "$box" key "$3"
     wait_for 30 bash -c '! xdotool search --onlyvisible --name "^zelmora-setup\$" | grep -qx "$0"' "$box" \
         || fail "$1: the box stays after $3"
-    release_clipboard
+    answered_box=$box
 }
 
 # Presses Enter in the program's plain box, captioned with its title.
