@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,8 @@ struct Table {
 };
 
 // A view, trigger, routine or event: written after the tables, as the server shows it, after
-// the statement that drops what may be there under its name. A trigger, routine or event runs
-// in the session it was made in, so that session's SET goes before it.
+// the statement that drops what may be there under its name, and the SET of the session it was
+// made in (a trigger, routine or event runs in it; a view's string literals have its collation).
 struct Definition {
     std::string name;
     std::string text;
@@ -395,40 +396,50 @@ bool isModeOfBothVendors(std::string_view mode)
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
-// The SET that gives the restoring session what a trigger, routine or event was made under:
-// its sql_mode, which decides how its text is read and how it runs (on MariaDB, the words MySQL
-// lacks in a comment only MariaDB reads), the collation of its string literals, and an event's
-// time zone. A collation that was its character set's default here is given as the character
-// set alone, through SET NAMES, the one form that takes the restoring server's own default
-// (MariaDB 11's character_set_collations included); the client's character set then goes back
-// to the copy's. Every value is a name the server gave, written as a string literal.
-std::string sessionOf(const ResultRow& shown, std::size_t column, bool event, bool mariaDb,
-                      const DefaultCollations& defaults)
+// What a view, trigger, routine or event was made under, as SHOW CREATE gives it.
+struct MadeUnder {
+    std::optional<std::string> sqlMode;  // none for a view
+    std::string collation;               // of its string literals
+    std::optional<std::string> timeZone; // an event's
+};
+
+// The SET that gives the restoring session what an object was made under: the collation of its
+// string literals, and for a trigger, routine or event its sql_mode, which decides how its text
+// is read and how it runs (on MariaDB, the words MySQL lacks in a comment only MariaDB reads),
+// and an event's time zone. A collation that was its character set's default here is given as
+// the character set alone, through SET NAMES, the one form that takes the restoring server's own
+// default (MariaDB 11's character_set_collations included); the client's character set then
+// goes back to the copy's. Every value is a name the server gave, written as a string literal.
+std::string sessionOf(const MadeUnder& made, bool mariaDb, const DefaultCollations& defaults)
 {
-    const std::string fullMode = field(shown, 1);
-    std::string bothVendors = mariaDb ? std::string() : fullMode;
-    for (std::size_t start = 0; mariaDb && start < fullMode.size();) {
-        const std::size_t end = std::min(fullMode.find(',', start), fullMode.size());
-        const std::string_view mode = std::string_view(fullMode).substr(start, end - start);
-        if (isModeOfBothVendors(mode))
-            bothVendors.append(bothVendors.empty() ? "" : ",").append(mode);
-        start = end + 1;
-    }
-    const std::string collation = lowerCase(field(shown, column + 2));
+    const auto literal = stringLiteral;
+    std::vector<std::string> settings;
+    const std::string collation = lowerCase(made.collation);
     const auto isDefault = std::find_if(defaults.begin(), defaults.end(),
                                         [&](const auto& entry) { return entry.second == collation; });
-    const auto literal = stringLiteral;
-    std::string set = "SET ";
     if (isDefault != defaults.end())
-        set += "NAMES " + literal(isDefault->first) + ", character_set_client = 'utf8mb4', "
-               "character_set_results = 'utf8mb4', ";
-    set += "SESSION sql_mode = " + literal(bothVendors);
-    if (bothVendors != fullMode)
-        set += " /*M!100000 , sql_mode = " + literal(fullMode) + " */";
-    if (isDefault == defaults.end() && !collation.empty())
-        set += ", collation_connection = " + literal(collation);
-    if (event)
-        set += ", time_zone = " + literal(field(shown, 2));
+        settings.push_back("NAMES " + literal(isDefault->first)
+                           + ", character_set_client = 'utf8mb4', character_set_results = 'utf8mb4'");
+    else if (!collation.empty())
+        settings.push_back("SESSION collation_connection = " + literal(collation));
+    if (made.sqlMode) {
+        const std::string& fullMode = *made.sqlMode;
+        std::string bothVendors = mariaDb ? std::string() : fullMode;
+        for (std::size_t start = 0; mariaDb && start < fullMode.size();) {
+            const std::size_t end = std::min(fullMode.find(',', start), fullMode.size());
+            const std::string_view mode = std::string_view(fullMode).substr(start, end - start);
+            if (isModeOfBothVendors(mode))
+                bothVendors.append(bothVendors.empty() ? "" : ",").append(mode);
+            start = end + 1;
+        }
+        settings.push_back("SESSION sql_mode = " + literal(bothVendors)
+                           + (bothVendors != fullMode ? " /*M!100000 , sql_mode = " + literal(fullMode) + " */" : ""));
+    }
+    if (made.timeZone)
+        settings.push_back("SESSION time_zone = " + literal(*made.timeZone));
+    std::string set;
+    for (const std::string& setting : settings)
+        set += (set.empty() ? "SET " : ", ") + setting;
     return set;
 }
 
@@ -453,9 +464,8 @@ std::vector<Definition> viewsInOrder(std::vector<Definition> views)
 }
 
 // Triggers, stored routines and events of the registry database, as the server shows them.
-std::vector<Definition> programs(Connection& connection, const DefaultCollations& defaults)
+std::vector<Definition> programs(Connection& connection, bool mariaDb, const DefaultCollations& defaults)
 {
-    const bool mariaDb = connection.serverVersion().find("MariaDB") != std::string::npos;
     struct Kind {
         StatementText list;
         std::string show;
@@ -480,9 +490,12 @@ std::vector<Definition> programs(Connection& connection, const DefaultCollations
     for (const Kind& kind : kinds) {
         const std::vector<ResultRow> rows = connection.query(kind.list);
         std::transform(rows.begin(), rows.end(), std::back_inserter(found), [&](const ResultRow& row) {
+            // sql_mode, [an event's time_zone,] the definition, character_set_client, collation_connection
             const ResultRow shown = shownRow(connection, kind.show, kind.column, field(row, 0));
+            const MadeUnder made{field(shown, 1), field(shown, kind.column + 2),
+                                 kind.column == 3 ? std::optional(field(shown, 2)) : std::nullopt};
             return Definition{field(row, 0), *shown.at(kind.column), kind.drop + quotedIdentifier(field(row, 0)),
-                              sessionOf(shown, kind.column, kind.show == "SHOW CREATE EVENT", mariaDb, defaults)};
+                              sessionOf(made, mariaDb, defaults)};
         });
     }
     return found;
@@ -643,6 +656,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
                        const std::function<void(const CopyProgress&)>& progress)
 {
     const DefaultCollations defaults = defaultCollations(connection);
+    const bool mariaDb = connection.serverVersion().find("MariaDB") != std::string::npos;
     const auto portable = [&](const std::string& definition) { return portableDefinition(definition, defaults); };
     std::vector<Table> tables;
     std::vector<std::string> viewNames;
@@ -650,10 +664,12 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     const std::string database = portable(shownDefinition(connection, "SHOW CREATE DATABASE", 1));
     std::vector<Definition> views(viewNames.size());
     std::transform(viewNames.begin(), viewNames.end(), views.begin(), [&](const std::string& name) {
-        return Definition{name, portable(shownDefinition(connection, "SHOW CREATE VIEW", 1, name)),
-                          "DROP VIEW IF EXISTS " + quotedIdentifier(name), {}};
+        // the definition, character_set_client, collation_connection
+        const ResultRow shown = shownRow(connection, "SHOW CREATE VIEW", 1, name);
+        return Definition{name, portable(*shown.at(1)), "DROP VIEW IF EXISTS " + quotedIdentifier(name),
+                          sessionOf({std::nullopt, field(shown, 3), std::nullopt}, mariaDb, defaults)};
     });
-    std::vector<Definition> routines = programs(connection, defaults);
+    std::vector<Definition> routines = programs(connection, mariaDb, defaults);
     for (Definition& routine : routines)
         routine.text = portable(routine.text);
 
@@ -693,11 +709,12 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     }
     const std::vector<Definition> orderedViews = viewsInOrder(std::move(views));
     for (const Definition& view : orderedViews)
-        script << "\n" << view.drop << ";\n" << view.text << ";\n";
+        script << "\n" << view.drop << ";\n" << (view.session.empty() ? "" : view.session + ";\n") << view.text << ";\n";
     if (!routines.empty()) {
         script << "\nDELIMITER ;;\n";
         for (const Definition& routine : routines)
-            script << routine.drop << ";;\n" << routine.session << ";;\n" << routine.text << ";;\n";
+            script << routine.drop << ";;\n" << (routine.session.empty() ? "" : routine.session + ";;\n")
+                   << routine.text << ";;\n";
         script << "DELIMITER ;\n";
     }
     script << "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE,"

@@ -125,7 +125,8 @@ std::map<std::string, std::string> registryOn(const Server& server)
         state["rows " + table.at(0)] = joined(rows("SET time_zone = '+00:00'; SELECT " + select + " FROM " + name), true);
         if (table.at(1) == "VIEW") {
             state["view " + table.at(0)] = joined(
-                rows("SELECT DEFINER, SECURITY_TYPE, CHECK_OPTION FROM information_schema.VIEWS"
+                rows("SELECT DEFINER, SECURITY_TYPE, CHECK_OPTION, " + collation("COLLATION_CONNECTION")
+                     + " FROM information_schema.VIEWS"
                      " WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_NAME = " + nameLiteral), false);
             continue;
         }
@@ -138,11 +139,12 @@ std::map<std::string, std::string> registryOn(const Server& server)
             false);
     }
     state["triggers"] = joined(rows("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION,"
-                                    " ACTION_STATEMENT, SQL_MODE, COLLATION_CONNECTION"
-                                    " FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'"),
+                                    " ACTION_STATEMENT, SQL_MODE, " + collation("COLLATION_CONNECTION")
+                                    + " FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'"),
                                true);
-    state["routines"] = joined(rows("SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, COLLATION_CONNECTION"
-                                    " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'"),
+    state["routines"] = joined(rows("SELECT ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_DEFINITION, SQL_MODE, "
+                                    + collation("COLLATION_CONNECTION")
+                                    + " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'"),
                                true);
     return state;
 }
@@ -198,8 +200,19 @@ TEST_P(RegistryCopyAcrossServers, RestoresWithTheTargetServersOwnClient)
     ASSERT_NE(before.at("triggers").find("ANSI_QUOTES,STRICT_ALL_TABLES"), std::string::npos) << before.at("triggers");
     std::ofstream(file, std::ios::binary) << script;
     // The session the trigger and procedure were made in comes along, but for the mode that
-    // MariaDB alone knows.
+    // MariaDB alone knows. A collation the source named that is the target's default shows there
+    // as "(default)".
     auto expected = before;
+    for (const Row& row : local_server::query(target, "SELECT DEFAULT_COLLATE_NAME FROM information_schema.CHARACTER_SETS"))
+        for (auto& [what, text] : expected)
+            for (std::size_t at = 0; (at = text.find(row.at(0), at)) != std::string::npos;) {
+                const std::size_t end = at + row.at(0).size();
+                const auto bounds = [](char c) { return c == '\t' || c == ' ' || c == '\n'; };
+                if ((at == 0 || bounds(text[at - 1])) && (end == text.size() || bounds(text[end])))
+                    text.replace(at, row.at(0).size(), "(default)");
+                else
+                    at = end;
+            }
     const bool mysql = source.kind == "mysql";
     if (!mysql)
         for (const char* key : {"triggers", "routines"}) {

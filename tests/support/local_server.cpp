@@ -274,15 +274,17 @@ std::map<std::string, std::string> registryState()
         " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'zelmora'";
     const auto rows = query(statements);
     auto next = rows.begin();
-    const auto field = [&](std::size_t k) {
+    const auto nextRow = [&]() -> const Row& {
         if (next == rows.end())
             throw std::runtime_error("the registry changed while its state was read");
-        return (next++)->at(k);
+        return *next++;
     };
+    const auto field = [&](std::size_t k) { return nextRow().at(k); };
     std::map<std::string, std::string> state;
     for (const auto& row : objects) {
         if (row.at(1) == "VIEW") {
-            state["view " + row.at(0)] = field(1);
+            const Row& view = nextRow();  // its definition, then the session's character sets
+            state["view " + row.at(0)] = view.at(1) + " " + view.at(3);
             continue;
         }
         state["table " + row.at(0)] = field(1);

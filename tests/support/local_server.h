@@ -123,8 +123,9 @@ private:
 void forgetRegistry();
 
 // What the registry database holds, to compare before and after: each table's definition and
-// checksum (CHECKSUM TABLE ... EXTENDED, every byte of every row), each view's definition, and
-// its triggers and routines by name with the sql_mode and literals' collation each was made under.
+// checksum (CHECKSUM TABLE ... EXTENDED, every byte of every row), each view's definition and
+// literals' collation, and its triggers and routines by name with the sql_mode and literals'
+// collation each was made under.
 std::map<std::string, std::string> registryState();
 
 // Everything on the server that the registry's operations must leave alone: other accounts,
