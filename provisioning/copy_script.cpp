@@ -128,6 +128,24 @@ constexpr std::array<bool, 256> kQuoteStops = [] {
     return stops;
 }();
 
+// Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
+// but in backticks, doubled quotes), or the statement's length when the statement ends first.
+std::size_t closingQuote(std::string_view s, std::size_t at)
+{
+    const char quote = s[at];
+    for (++at; at < s.size(); ++at) {
+        if (s[at] == '\\' && quote != '`') {
+            ++at;
+        } else if (s[at] == quote) {
+            if (at + 1 < s.size() && s[at + 1] == quote)
+                ++at;
+            else
+                break;
+        }
+    }
+    return std::min(at, s.size());
+}
+
 std::string tooLarge(std::uint64_t number, std::uint64_t line)
 {
     return "A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(number)
@@ -373,17 +391,7 @@ std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token
         if (isBlank(c)) {
             ++i;
         } else if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < n; ++i) {
-                if (s[i] == '\\' && c != '`') {
-                    ++i;
-                } else if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-            }
-            i = std::min(i + 1, n);
+            i = std::min(closingQuote(s, i) + 1, n);
             add(c == '`' ? Token::Kind::name : Token::Kind::text, start);
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
@@ -749,16 +757,7 @@ std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at
             return false;
         const char c = s[at];
         if (c == '\'' || c == '"') {
-            for (++at; at < n; ++at) {
-                if (s[at] == '\\') {
-                    ++at;
-                } else if (s[at] == c) {
-                    if (at + 1 < n && s[at + 1] == c)
-                        ++at;
-                    else
-                        break;
-                }
-            }
+            at = closingQuote(s, at);
             if (at >= n)
                 return false;
             ++at;
