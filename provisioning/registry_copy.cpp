@@ -9,6 +9,7 @@
 #include <cctype>
 #include <iterator>
 #include <optional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -384,16 +385,22 @@ std::string shownDefinition(Connection& connection, const std::string& show, std
     return *shownRow(connection, show, column, name).at(column);
 }
 
-// The sql_mode words that MySQL and MariaDB both know.
-bool isModeOfBothVendors(std::string_view mode)
+// Of a comma-separated sql_mode, the words that MySQL and MariaDB both know.
+std::string modesOfBothVendors(std::string_view sqlMode)
 {
-    static constexpr std::array<std::string_view, 20> modes = {
+    static constexpr std::array<std::string_view, 20> known = {
         "ALLOW_INVALID_DATES", "ANSI_QUOTES", "ERROR_FOR_DIVISION_BY_ZERO", "HIGH_NOT_PRECEDENCE",
         "IGNORE_SPACE", "NO_AUTO_VALUE_ON_ZERO", "NO_BACKSLASH_ESCAPES", "NO_DIR_IN_CREATE",
         "NO_ENGINE_SUBSTITUTION", "NO_UNSIGNED_SUBTRACTION", "NO_ZERO_DATE", "NO_ZERO_IN_DATE",
         "ONLY_FULL_GROUP_BY", "PAD_CHAR_TO_FULL_LENGTH", "PIPES_AS_CONCAT", "REAL_AS_FLOAT",
         "STRICT_ALL_TABLES", "STRICT_TRANS_TABLES", "ANSI", "TRADITIONAL"};
-    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+    std::string both;
+    for (const auto word : std::views::split(sqlMode, ',')) {
+        const std::string_view mode(word.begin(), word.end());
+        if (std::find(known.begin(), known.end(), mode) != known.end())
+            both.append(both.empty() ? "" : ",").append(mode);
+    }
+    return both;
 }
 
 // What a view, trigger, routine or event was made under, as SHOW CREATE gives it.
@@ -412,31 +419,23 @@ struct MadeUnder {
 // goes back to the copy's. Every value is a name the server gave, written as a string literal.
 std::string sessionOf(const MadeUnder& made, bool mariaDb, const DefaultCollations& defaults)
 {
-    const auto literal = stringLiteral;
     std::vector<std::string> settings;
     const std::string collation = lowerCase(made.collation);
     const auto isDefault = std::find_if(defaults.begin(), defaults.end(),
                                         [&](const auto& entry) { return entry.second == collation; });
     if (isDefault != defaults.end())
-        settings.push_back("NAMES " + literal(isDefault->first)
+        settings.push_back("NAMES " + stringLiteral(isDefault->first)
                            + ", character_set_client = 'utf8mb4', character_set_results = 'utf8mb4'");
     else if (!collation.empty())
-        settings.push_back("SESSION collation_connection = " + literal(collation));
+        settings.push_back("SESSION collation_connection = " + stringLiteral(collation));
     if (made.sqlMode) {
         const std::string& fullMode = *made.sqlMode;
-        std::string bothVendors = mariaDb ? std::string() : fullMode;
-        for (std::size_t start = 0; mariaDb && start < fullMode.size();) {
-            const std::size_t end = std::min(fullMode.find(',', start), fullMode.size());
-            const std::string_view mode = std::string_view(fullMode).substr(start, end - start);
-            if (isModeOfBothVendors(mode))
-                bothVendors.append(bothVendors.empty() ? "" : ",").append(mode);
-            start = end + 1;
-        }
-        settings.push_back("SESSION sql_mode = " + literal(bothVendors)
-                           + (bothVendors != fullMode ? " /*M!100000 , sql_mode = " + literal(fullMode) + " */" : ""));
+        const std::string bothVendors = mariaDb ? modesOfBothVendors(fullMode) : fullMode;
+        settings.push_back("SESSION sql_mode = " + stringLiteral(bothVendors)
+                           + (bothVendors != fullMode ? " /*M!100000 , sql_mode = " + stringLiteral(fullMode) + " */" : ""));
     }
     if (made.timeZone)
-        settings.push_back("SESSION time_zone = " + literal(*made.timeZone));
+        settings.push_back("SESSION time_zone = " + stringLiteral(*made.timeZone));
     std::string set;
     for (const std::string& setting : settings)
         set += (set.empty() ? "SET " : ", ") + setting;

@@ -156,9 +156,9 @@ expect_rows() {  # <what> <dump>: the registry as in the dump, and no database o
 }
 start_program "restore"
 # The view and the trigger made in the client's own session (the server's strict sql_mode), which
-# the copies carry. A table of documents makes the copy larger than the restore window reads whole (128 KiB): it lists such a
-# copy from its header and closing line, as a real registry's, so that a changed one is refused
-# only when it is restored.
+# the copies carry. A table of documents makes the copy larger than the restore window reads
+# whole (128 KiB): it lists such a copy from its header and closing line, as a real registry's,
+# so that a changed one is refused only when it is restored.
 sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL);
      CREATE TABLE zelmora.iratok (id int NOT NULL PRIMARY KEY, szoveg longtext) DEFAULT CHARSET=utf8mb4;
      INSERT INTO zelmora.iratok VALUES (1, REPEAT('Bérleti szerződés, Őrbottyán 12/3. ', 8000));
