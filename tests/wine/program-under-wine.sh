@@ -150,18 +150,22 @@ answer_box() {
 
 # Presses Enter in the program's plain box, captioned with its title.
 answer_plain_box() {
-    wait_for 60 window '^zelmora-setup$' || fail "no box after $1"
+    wait_for 60 window '^zelmora-setup$' || fail "no box after $1; the windows shown:" \
+        "$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
     local box; box=$(window '^zelmora-setup$')
     xdotool windowfocus --sync "$box" key Return
     wait_for 10 bash -c "! xdotool search --onlyvisible --name '^zelmora-setup$'" || fail "box stays after $1"
 }
 
 # click <window> <x> <y>: a point of the main window's client area (442 x 266), inside the
-# frame and caption that Wine draws itself when no window manager does.
+# frame and caption that Wine draws itself when no window manager does. The window is made the
+# active one first, and the pointer comes from the screen's corner, so that it enters the window
+# even when an earlier click left it on that very point.
 click() {
     local WIDTH HEIGHT X Y SCREEN WINDOW
+    xdotool windowfocus --sync "$1"
     eval "$(xdotool getwindowgeometry --shell "$1")"
     local border=$(( (WIDTH - 442) / 2 ))
     local top=$(( HEIGHT - 266 - border ))
-    xdotool mousemove --window "$1" $((border + $2)) $((top + $3)) click 1
+    xdotool mousemove --sync 0 0 mousemove --window "$1" --sync $((border + $2)) $((top + $3)) click 1
 }
