@@ -23,8 +23,8 @@ void CopyReadAhead::read(CopySource& copy)
 {
     std::exception_ptr failure;
     try {
-        ScriptReader reader(copy);
         CopyChecker checker;
+        ScriptReader reader(copy, checker.reading());
         for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
             if (piece.kind == Piece::Kind::lineComment) {
                 checker.comment(piece);

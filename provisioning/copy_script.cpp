@@ -8,7 +8,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 #include <numeric>
+#include <ranges>
 #include <regex>
 #include <set>
 
@@ -92,6 +94,25 @@ bool isBlank(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+// The blanks between tokens as the server skips them; any other control character is a token
+// of its own to the server.
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether "--" followed by c begins a comment to the server: a blank or a control character.
+bool endsDashes(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+}
+
+// Whether a backslash escapes the next character inside this quote.
+bool backslashEscapes(char quote, const Reading& reading)
+{
+    return reading.backslashEscapes && (quote == '\'' || (quote == '"' && !reading.ansiQuotes));
+}
+
 bool isNameCharacter(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -129,12 +150,14 @@ constexpr std::array<bool, 256> kQuoteStops = [] {
 }();
 
 // Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
-// but in backticks, doubled quotes), or the statement's length when the statement ends first.
-std::size_t closingQuote(std::string_view s, std::size_t at)
+// where the reading has them, doubled quotes), or the statement's length when the statement ends
+// first.
+std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& reading)
 {
     const char quote = s[at];
+    const bool escapes = backslashEscapes(quote, reading);
     for (++at; at < s.size(); ++at) {
-        if (s[at] == '\\' && quote != '`') {
+        if (s[at] == '\\' && escapes) {
             ++at;
         } else if (s[at] == quote) {
             if (at + 1 < s.size() && s[at + 1] == quote)
@@ -154,7 +177,7 @@ std::string tooLarge(std::uint64_t number, std::uint64_t line)
 
 } // namespace
 
-ScriptReader::ScriptReader(CopySource& source) : source_(source)
+ScriptReader::ScriptReader(CopySource& source, const Reading& reading) : source_(source), reading_(reading)
 {
     buffer_.reserve(2 * kReadBytes);
 }
@@ -181,7 +204,12 @@ bool ScriptReader::lineCommentStarts()
         return true;
     if (at(0) != '-' || !fill(2) || at(1) != '-')
         return false;
-    return !fill(3) || isBlank(at(2));
+    return !fill(3) || endsDashes(at(2));
+}
+
+bool ScriptReader::escapes(char quote) const
+{
+    return backslashEscapes(quote, reading_);
 }
 
 void ScriptReader::skipBlockComment(std::string* text)
@@ -285,7 +313,7 @@ Piece ScriptReader::statement()
                         break;
                     quote = c;
                 }
-            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && quote != '`'))) {
+            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && escapes(quote)))) {
                 if (end + 1 == buffer_.size())
                     break;
                 if (c == '\\' || buffer_[end + 1] == quote) {
@@ -318,7 +346,7 @@ Piece ScriptReader::statement()
             position_ = end;
             if (!fill(1))
                 break;
-            if (at(0) == '\\' && quote != '`') {
+            if (at(0) == '\\' && escapes(quote)) {
                 const std::size_t escaped = fill(2) ? 2 : 1;
                 if (escaped == 2 && at(1) == '\n')
                     ++line_;
@@ -372,48 +400,72 @@ Piece ScriptReader::statement()
     return piece;
 }
 
-void tokenize(std::string_view statement, std::vector<Token>& tokens)
+void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading)
 {
     tokens.clear();
-    tokenizeFrom(statement, 0, tokens, {});
+    tokenizeFrom(statement, 0, tokens, {}, reading);
 }
 
-std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter)
+std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter,
+                         const Reading& reading)
 {
     std::size_t i = from;
     const std::size_t n = s.size();
+    // The "*/" that ends the versioned comment the tokens are in: where a server that skips the
+    // comment goes on, so no quote or comment of the tokens may reach past it.
+    std::size_t versionedEnd = std::string_view::npos;
+    bool conditional = false;
+    bool mariaDbOnly = false;
     const auto add = [&](Token::Kind kind, std::size_t start) {
-        tokens.push_back({kind, s.substr(start, i - start), start});
+        tokens.push_back({kind, s.substr(start, i - start), start, conditional, mariaDbOnly});
+    };
+    const auto unreadable = [&](std::size_t start) {
+        i = n;
+        add(Token::Kind::unreadable, start);
+        return n;
     };
     while (i < n) {
         const char c = s[i];
         const std::size_t start = i;
-        if (isBlank(c)) {
+        if (versionedEnd != std::string_view::npos && i == versionedEnd) {
+            i += 2;
+            versionedEnd = std::string_view::npos;
+            conditional = mariaDbOnly = false;
+        } else if (isSpace(c)) {
             ++i;
         } else if (c == '\'' || c == '"' || c == '`') {
-            i = std::min(closingQuote(s, i) + 1, n);
-            add(c == '`' ? Token::Kind::name : Token::Kind::text, start);
+            i = std::min(closingQuote(s, i, reading) + 1, n);
+            add(c == '`' || (c == '"' && reading.ansiQuotes) ? Token::Kind::name : Token::Kind::text, start);
         } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
             if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
-                i += s[i + 2] == '!' ? 3 : 4;
+                // MySQL reads five digits of a version, MariaDB five or six; MySQL skips /*M!…*/.
+                const bool mariaDb = s[i + 2] == 'M';
+                i += mariaDb ? 4 : 3;
+                const std::size_t digitsFrom = i;
                 while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
                     ++i;
+                const std::size_t digits = i - digitsFrom;
+                const std::size_t end = s.find("*/", i);
+                const std::size_t nested = s.find("/*", i);
+                if (versionedEnd != std::string_view::npos || end == std::string_view::npos
+                    || (nested != std::string_view::npos && nested < end)
+                    || !(digits == 0 || digits == 5 || (mariaDb && digits == 6)))
+                    return unreadable(start);
+                versionedEnd = end;
+                conditional = mariaDb || digits > 0;
+                mariaDbOnly = mariaDb;
             } else {
                 const std::size_t end = s.find("*/", i + 2);
                 i = end == std::string_view::npos ? n : end + 2;
             }
-        } else if (c == '*' && i + 1 < n && s[i + 1] == '/') {
-            i += 2;  // the end of a versioned comment
-        } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || isBlank(s[i + 2])))) {
+        } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || endsDashes(s[i + 2])))) {
             const std::size_t end = s.find('\n', i);
             i = end == std::string_view::npos ? n : end + 1;
         } else if (c == '@') {
             while (i < n && s[i] == '@')
                 ++i;
             if (i < n && (s[i] == '`' || s[i] == '\'' || s[i] == '"')) {
-                const char quote = s[i];
-                const std::size_t end = s.find(quote, i + 1);
-                i = end == std::string_view::npos ? n : end + 1;
+                i = std::min(closingQuote(s, i, reading) + 1, n);
             } else {
                 while (i < n && (isNameCharacter(s[i]) || s[i] == '.'))
                     ++i;
@@ -435,12 +487,14 @@ std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token
             while (i < n && isNameCharacter(s[i]))
                 ++i;
             add(Token::Kind::word, start);
-            if (!stopAfter.empty() && sameWord(tokens.back().text, stopAfter))
+            if (!stopAfter.empty() && sameWord(tokens.back().text, stopAfter) && versionedEnd == std::string_view::npos)
                 return i;
         } else {
             ++i;
             add(Token::Kind::symbol, start);
         }
+        if (versionedEnd != std::string_view::npos && i > versionedEnd)
+            return unreadable(start);  // a quote or a comment over the end that a skipping server sees
     }
     return n;
 }
@@ -450,10 +504,11 @@ std::string nameOf(const Token& token)
     if (token.kind != Token::Kind::name)
         return std::string(token.text);
     std::string name;
+    const char quote = token.text.front();  // ` or, under ANSI_QUOTES, "
     const std::string_view inside = token.text.substr(1, token.text.size() >= 2 ? token.text.size() - 2 : 0);
     for (std::size_t i = 0; i < inside.size(); ++i) {
         name += inside[i];
-        if (inside[i] == '`' && i + 1 < inside.size() && inside[i + 1] == '`')
+        if (inside[i] == quote && i + 1 < inside.size() && inside[i + 1] == quote)
             ++i;
     }
     return name;
@@ -522,26 +577,45 @@ bool isName(const Token& token)
     return token.kind == Kind::word || token.kind == Kind::name;
 }
 
-// The statement's beginning, for a refusal's text: one line, at most about 60 characters.
-std::string beginningOf(std::string_view text)
+// What kind of statement it is, for a refusal's text, from SQL's own words only ("GRANT",
+// "CREATE VIEW"): never the file's own text, which in a file given by mistake may be a secret.
+std::string kindOf(const std::vector<Token>& tokens)
 {
-    std::string shown;
-    bool blank = false;
-    for (const char c : text) {
-        if (isBlank(c)) {
-            blank = !shown.empty();
-            continue;
-        }
-        if (blank)
-            shown += ' ';
-        blank = false;
-        shown += c;
-        if (shown.size() >= 60 && (static_cast<unsigned char>(c) & 0xc0) != 0x80) {
-            shown += "…";
+    static const std::set<std::string, std::less<>> statements = {
+        "alter", "analyze", "begin", "call", "change", "check", "commit", "create", "deallocate", "delete",
+        "delimiter", "describe", "do", "drop", "execute", "explain", "flush", "grant", "handler", "help",
+        "insert", "install", "kill", "load", "lock", "optimize", "prepare", "purge", "rename", "repair",
+        "replace", "reset", "revoke", "rollback", "savepoint", "select", "set", "show", "shutdown", "source",
+        "start", "stop", "table", "truncate", "uninstall", "unlock", "update", "use", "values", "with", "xa"};
+    static const std::set<std::string, std::less<>> objects = {
+        "database", "event", "function", "index", "procedure", "role", "schema", "server", "table",
+        "tablespace", "trigger", "user", "view"};
+    if (tokens.empty() || tokens.front().kind != Kind::word || statements.count(lowered(tokens.front().text)) == 0)
+        return "ismeretlen fajtájú";
+    std::string kind = lowered(tokens.front().text);
+    if (kind == "create" || kind == "drop" || kind == "alter") {
+        const auto object = std::find_if(tokens.begin() + 1, tokens.begin() + std::min<std::size_t>(tokens.size(), 12),
+                                         [](const Token& token) {
+                                             return token.kind == Kind::word && objects.count(lowered(token.text)) > 0;
+                                         });
+        if (object != tokens.begin() + std::min<std::size_t>(tokens.size(), 12))
+            kind += " " + lowered(object->text);
+    }
+    std::transform(kind.begin(), kind.end(), kind.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return kind;
+}
+
+// A session variable's name as a SET names it, without "@@SESSION." and the like, in lower case.
+std::string settingName(std::string_view variable)
+{
+    std::string name = lowered(variable);
+    for (const std::string_view prefix : {"@@session.", "@@local.", "@@"})
+        if (name.starts_with(prefix)) {
+            name.erase(0, prefix.size());
             break;
         }
-    }
-    return shown;
+    return name;
 }
 
 // The session settings a copy makes and puts back (the writer's header and its last statement;
@@ -551,28 +625,30 @@ bool isSessionSetting(std::string_view variable)
     static const std::set<std::string, std::less<>> settings = {
         "sql_mode", "time_zone", "foreign_key_checks", "unique_checks", "character_set_client",
         "character_set_results", "character_set_connection", "collation_connection", "sql_notes"};
-    std::string name = lowered(variable);
-    for (const std::string_view prefix : {"@@session.", "@@local.", "@@"})
-        if (name.starts_with(prefix)) {
-            name.erase(0, prefix.size());
-            break;
-        }
-    return settings.count(name) > 0;
+    return settings.count(settingName(variable)) > 0;
 }
 
 // Words that a view, trigger, routine, event or table of the registry never needs, and that
-// would reach accounts, files or the server beyond the registry.
+// would reach accounts, files, other databases, other sessions or the server beyond the registry.
 bool reachesBeyond(const std::vector<Token>& tokens, std::size_t at)
 {
     static const std::set<std::string, std::less<>> words = {
         "grant", "revoke", "outfile", "dumpfile", "load_file", "prepare", "shutdown", "install",
-        "uninstall", "directory", "connection", "sql_log_bin"};
-    static const std::array<std::pair<std::string_view, std::string_view>, 8> pairs = {{
+        "uninstall", "directory", "connection", "sql_log_bin", "kill", "flush", "purge", "binlog", "restart",
+        "clone"};
+    static const std::set<std::pair<std::string_view, std::string_view>> pairs = {
         {"create", "user"}, {"alter", "user"}, {"drop", "user"}, {"rename", "user"},
-        {"set", "password"}, {"load", "data"}, {"load", "xml"}, {"set", "global"}}};
+        {"create", "role"}, {"drop", "role"}, {"set", "role"}, {"set", "default"},
+        {"set", "password"}, {"load", "data"}, {"load", "xml"}, {"set", "global"}, {"set", "persist"},
+        {"set", "persist_only"}, {"create", "database"}, {"create", "schema"}, {"alter", "database"},
+        {"alter", "schema"}, {"drop", "database"}, {"drop", "schema"}, {"create", "server"},
+        {"alter", "server"}, {"drop", "server"}, {"alter", "instance"}, {"lock", "instance"},
+        {"change", "master"}, {"change", "replication"}, {"start", "slave"}, {"start", "replica"},
+        {"stop", "slave"}, {"stop", "replica"}, {"reset", "master"}, {"reset", "slave"},
+        {"reset", "replica"}, {"reset", "binary"}, {"reset", "persist"}};
     const Token& token = tokens[at];
     if (token.kind == Kind::variable)
-        return lowered(token.text).starts_with("@@global.");
+        return lowered(token.text).starts_with("@@global.") || lowered(token.text).starts_with("@@persist");
     if (token.kind != Kind::word)
         return false;
     const std::string word = lowered(token.text);
@@ -580,8 +656,7 @@ bool reachesBeyond(const std::vector<Token>& tokens, std::size_t at)
         return true;
     if (at + 1 < tokens.size() && tokens[at + 1].kind == Kind::word) {
         const std::string following = lowered(tokens[at + 1].text);
-        return std::any_of(pairs.begin(), pairs.end(),
-                           [&](const auto& pair) { return pair.first == word && pair.second == following; });
+        return pairs.count({word, following}) > 0;
     }
     return false;
 }
@@ -591,8 +666,18 @@ bool reachesBeyond(const std::vector<Token>& tokens, std::size_t at)
 void CopyChecker::refuse(const Piece& piece, const std::string& reason) const
 {
     throw Failure("A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(piece.number)
-                  + ". utasítás (" + std::to_string(piece.line) + ". sor) " + reason + ": „"
-                  + beginningOf(piece.text) + "”.");
+                  + ". utasítás (" + std::to_string(piece.line) + ". sor, " + kindOf(tokens_) + " utasítás) "
+                  + reason + ".");
+}
+
+// Tokens of the piece from `from` on into tokens_, under the reading the server is in; refuses
+// a text that servers could read otherwise.
+std::size_t CopyChecker::tokenizeStatement(const Piece& piece, std::size_t from, std::string_view stopAfter)
+{
+    const std::size_t end = tokenizeFrom(piece.text, from, tokens_, stopAfter, reading_);
+    if (!tokens_.empty() && tokens_.back().kind == Kind::unreadable)
+        refuse(piece, "olyan feltételes megjegyzést tartalmaz, amelyet a szerverek másként olvashatnak");
+    return end;
 }
 
 // Every dotted name from `from` on: a database qualifier must be `zelmora`; a two-part name's
@@ -651,8 +736,58 @@ std::size_t CopyChecker::objectName(const Piece& piece, const std::vector<Token>
 
 namespace {
 
-// SET NAMES …, SET @OLD_X = @@X, X = value, X = @OLD_X for the session settings alone.
-bool isSessionSettingStatement(const std::vector<Token>& tokens)
+// A setting's value written as a word or a quoted text of letters, digits, "_" and ",": in lower
+// case, or none for any other.
+std::optional<std::string> plainValue(const Token& token, const Reading& reading)
+{
+    std::string_view value = token.text;
+    if (token.kind == Kind::text && !(value.front() == '"' && reading.ansiQuotes)) {
+        if (value.size() < 2 || value.back() != value.front())
+            return std::nullopt;
+        value = value.substr(1, value.size() - 2);
+    } else if (token.kind != Kind::word) {
+        return std::nullopt;
+    }
+    if (!std::all_of(value.begin(), value.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ',';
+        }))
+        return std::nullopt;
+    return lowered(value);
+}
+
+// How text is read under a sql_mode, or none for a mode with a word outside the ones both
+// vendors' manuals list as leaving quotes and escapes alone, ANSI_QUOTES, NO_BACKSLASH_ESCAPES
+// and ANSI (which holds ANSI_QUOTES). MariaDB's ORACLE, MSSQL, DB2, POSTGRESQL and MAXDB change
+// quoting or the grammar, and DEFAULT the server's own: refused.
+std::optional<Reading> readingOf(std::string_view sqlMode)
+{
+    static const std::set<std::string, std::less<>> leavingTextAlone = {
+        "allow_invalid_dates", "empty_string_is_null", "error_for_division_by_zero", "high_not_precedence",
+        "ignore_bad_table_options", "ignore_space", "mysql323", "mysql40", "no_auto_create_user",
+        "no_auto_value_on_zero", "no_dir_in_create", "no_engine_substitution", "no_field_options",
+        "no_key_options", "no_table_options", "no_unsigned_subtraction", "no_zero_date", "no_zero_in_date",
+        "only_full_group_by", "pad_char_to_full_length", "pipes_as_concat", "real_as_float",
+        "simultaneous_assignment", "strict_all_tables", "strict_trans_tables", "time_round_fractional",
+        "time_truncate_fractional", "traditional"};
+    Reading reading;
+    if (sqlMode.empty())
+        return reading;
+    for (const auto part : std::views::split(sqlMode, ',')) {
+        const std::string_view mode(part.begin(), part.end());
+        if (mode == "ansi_quotes" || mode == "ansi")
+            reading.ansiQuotes = true;
+        else if (mode == "no_backslash_escapes")
+            reading.backslashEscapes = false;
+        else if (leavingTextAlone.count(mode) == 0)
+            return std::nullopt;
+    }
+    return reading;
+}
+
+// Carries out SET NAMES …, SET @OLD_X = @@X, X = value, X = @OLD_X of the session settings alone,
+// in their order, on the session: false for any other SET. The sql_mode and the client's character
+// set take only a plain value or one saved from the same setting.
+bool applySettings(const std::vector<Token>& tokens, ReadingSession& session)
 {
     std::size_t k = 1;
     const auto value = [&](std::size_t at) {
@@ -660,10 +795,18 @@ bool isSessionSettingStatement(const std::vector<Token>& tokens)
             && (tokens[at].kind == Kind::text || tokens[at].kind == Kind::number || tokens[at].kind == Kind::word
                 || (tokens[at].kind == Kind::variable && !tokens[at].text.starts_with("@@")));
     };
+    const auto savedFrom = [&](const Token& token, std::string_view setting) -> const ReadingSession::Saved* {
+        if (token.kind != Kind::variable || token.text.starts_with("@@"))
+            return nullptr;
+        const auto saved = session.saved.find(lowered(token.text));
+        return saved != session.saved.end() && saved->second.setting == setting ? &saved->second : nullptr;
+    };
     while (k < tokens.size()) {
         if (isWord(tokens[k], "names")) {
-            if (!value(k + 1))
+            const std::optional<std::string> characterSet = k + 1 < tokens.size() ? plainValue(tokens[k + 1], session.reading) : std::nullopt;
+            if (!characterSet)
                 return false;
+            session.clientCharacterSet = *characterSet;
             k += 2;
             if (k + 1 < tokens.size() && isWord(tokens[k], "collate") && value(k + 1))
                 k += 2;
@@ -678,8 +821,30 @@ bool isSessionSettingStatement(const std::vector<Token>& tokens)
                 && source.kind == Kind::variable && isSessionSetting(source.text);
             const bool sets = (target.kind == Kind::word || target.kind == Kind::variable)
                 && isSessionSetting(target.text) && value(k + 2);
-            if (!saves && !sets)
+            if (saves) {
+                session.saved[lowered(target.text)] = {settingName(source.text), session.reading, session.clientCharacterSet};
+            } else if (!sets) {
                 return false;
+            } else if (const std::string name = settingName(target.text); name == "sql_mode") {
+                if (const auto* saved = savedFrom(source, name)) {
+                    session.reading = saved->reading;
+                } else {
+                    const std::optional<std::string> mode = plainValue(source, session.reading);
+                    const std::optional<Reading> reading = mode ? readingOf(*mode) : std::nullopt;
+                    if (!reading)
+                        return false;
+                    session.reading = *reading;
+                }
+            } else if (name == "character_set_client") {
+                if (const auto* saved = savedFrom(source, name)) {
+                    session.clientCharacterSet = saved->clientCharacterSet;
+                } else {
+                    const std::optional<std::string> characterSet = plainValue(source, session.reading);
+                    if (!characterSet)
+                        return false;
+                    session.clientCharacterSet = *characterSet;
+                }
+            }
             k += 3;
         }
         if (k == tokens.size())
@@ -738,11 +903,11 @@ std::optional<std::uint64_t> literalRows(const std::vector<Token>& tokens, std::
 // The text from `at` on as literalRows would find it in its tokens, for the plainest rows only
 // (blanks, parentheses, commas, signs, numbers that start with a digit, quoted texts, NULL); none
 // for anything else, which the tokens then decide.
-std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at)
+std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at, const Reading& reading)
 {
     const std::size_t n = s.size();
     const auto skipBlanks = [&] {
-        while (at < n && isBlank(s[at]))
+        while (at < n && isSpace(s[at]))
             ++at;
     };
     const auto literal = [&] {
@@ -756,8 +921,8 @@ std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at
         if (at >= n)
             return false;
         const char c = s[at];
-        if (c == '\'' || c == '"') {
-            at = closingQuote(s, at);
+        if (c == '\'' || (c == '"' && !reading.ansiQuotes)) {
+            at = closingQuote(s, at, reading);
             if (at >= n)
                 return false;
             ++at;
@@ -812,6 +977,29 @@ bool isLocalEngine(std::string_view engine)
 
 } // namespace
 
+// A SET of session settings, carried out on the session as MariaDB runs it and as MySQL does
+// (without /*M!…*/). Both must read the next statements alike, in the client character set utf8mb4
+// that the copy is written in: any other would read a string's bytes otherwise than the check.
+void CopyChecker::sessionStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    if (std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.conditional && !t.mariaDbOnly; }))
+        refuse(piece, "a munkamenet beállítását verziófüggő megjegyzésben adja meg");
+    std::vector<Token> withoutMariaDb;
+    std::copy_if(tokens.begin(), tokens.end(), std::back_inserter(withoutMariaDb),
+                 [](const Token& t) { return !t.mariaDbOnly; });
+    ReadingSession mariaDb = mariaDb_;
+    ReadingSession mySql = mySql_;
+    if (!applySettings(tokens, mariaDb) || !applySettings(withoutMariaDb, mySql))
+        refuse(piece, "nem a másolat munkamenet-beállítása");
+    if (mariaDb.reading != mySql.reading)
+        refuse(piece, "a MariaDB- és a MySQL-szerveren másként olvastatná a szövegeket");
+    if (mariaDb.clientCharacterSet != "utf8mb4" || mySql.clientCharacterSet != "utf8mb4")
+        refuse(piece, "a program másolataitól eltérő karakterkészletben olvastatná a szövegeket");
+    mariaDb_ = std::move(mariaDb);
+    mySql_ = std::move(mySql);
+    reading_ = mariaDb_.reading;
+}
+
 CheckedStatement CopyChecker::statement(const Piece& piece)
 {
     ++statements_;
@@ -821,11 +1009,11 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     // An INSERT's rows, most of a copy, are read straight from the text when they are plain;
     // only what comes before them becomes tokens then.
     tokens_.clear();
-    const std::size_t afterValues = tokenizeFrom(piece.text, 0, tokens_, "values");
+    const std::size_t afterValues = tokenizeStatement(piece, 0, "values");
     if (databaseUsed_ && !tokens_.empty() && isWord(tokens_.front(), "insert") && afterValues < piece.text.size())
-        if (const auto rows = plainLiteralRows(piece.text, afterValues))
+        if (const auto rows = plainLiteralRows(piece.text, afterValues, reading_))
             return insertStatement(piece, rows);
-    tokenizeFrom(piece.text, afterValues, tokens_, {});
+    tokenizeStatement(piece, afterValues, {});
     const std::vector<Token>& tokens = tokens_;
     CheckedStatement checked;
     if (tokens.empty())
@@ -834,8 +1022,7 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
     const auto ifExists = [&](std::size_t k) { return word(k, "if") && word(k + 1, "exists") ? k + 2 : k; };
 
     if (word(0, "set")) {
-        if (!isSessionSettingStatement(tokens))
-            refuse(piece, "nem a másolat munkamenet-beállítása");
+        sessionStatement(piece, tokens);
         checked.kind = StatementKind::sessionSetting;
         return checked;
     }
@@ -900,7 +1087,7 @@ CheckedStatement CopyChecker::insertStatement(const Piece& piece, std::optional<
         ++k;
     }
     if (rowsAfterValues && !(word(k, "values") && k + 1 == tokens.size())) {
-        tokenizeFrom(piece.text, tokens.back().offset + tokens.back().text.size(), tokens_, {});
+        tokenizeStatement(piece, tokens.back().offset + tokens.back().text.size(), {});
         return insertStatement(piece, std::nullopt);
     }
     const auto rows = !word(k, "values") ? std::nullopt : rowsAfterValues ? rowsAfterValues : literalRows(tokens, k + 1);
@@ -1087,8 +1274,8 @@ CopyContents CopyChecker::finish()
 CopyContents checkRegistryCopy(CopySource& copy)
 {
     copy.rewind();
-    copy_script::ScriptReader reader(copy);
     copy_script::CopyChecker checker;
+    copy_script::ScriptReader reader(copy, checker.reading());
     for (copy_script::Piece piece = reader.next(); piece.kind != copy_script::Piece::Kind::end; piece = reader.next()) {
         if (piece.kind == copy_script::Piece::Kind::lineComment)
             checker.comment(piece);

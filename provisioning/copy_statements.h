@@ -5,12 +5,29 @@
 #include "provisioning/copy_script.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace provisioning::copy_script {
+
+// How the server reads the text of a statement, as the session's sql_mode decides it: whether a
+// backslash escapes the next character in a string, and whether "…" quotes a name (ANSI_QUOTES)
+// rather than a string. The splitter, the tokens and the check all read under one Reading, the
+// one the server is in at that statement.
+struct Reading {
+    bool backslashEscapes = true;
+    bool ansiQuotes = false;
+
+    bool operator==(const Reading&) const = default;
+};
+
+// The session a restore starts in, and starts in again before it makes the copy's views, triggers,
+// routines and events: the client's character set utf8mb4 and no sql_mode that changes how text
+// is read, as CopyChecker assumes at the copy's start.
+inline constexpr std::string_view kRestoreSessionStart = "SET NAMES utf8mb4, SESSION sql_mode = ''";
 
 // A statement of the script as the standard client would send it (without its delimiter), or a
 // line comment ("-- …", "# …") between statements.
@@ -26,10 +43,11 @@ struct Piece {
 // Splits a script into statements the way the mysql/mariadb client does: quotes ('…', "…",
 // `…`) with backslash escapes and doubled quotes, "-- " and "#" and /* */ comments, versioned
 // comments /*!NNNNN … */ kept as code, and DELIMITER lines. Streams: holds one statement at a
-// time, and raises Failure for one over kLargestCopyStatement.
+// time, and raises Failure for one over kLargestCopyStatement. Quotes are read under `reading`,
+// which the checker changes as the copy's session settings go by.
 class ScriptReader {
 public:
-    explicit ScriptReader(CopySource& source);
+    ScriptReader(CopySource& source, const Reading& reading);
     Piece next();
 
 private:
@@ -38,11 +56,13 @@ private:
     bool refill(std::size_t ahead);
     char at(std::size_t ahead) const { return buffer_[position_ + ahead]; }
     bool lineCommentStarts();
+    bool escapes(char quote) const;
     void skipBlockComment(std::string* text);
     std::string restOfLine(std::uint64_t line);
     Piece statement();
 
     CopySource& source_;
+    const Reading& reading_;
     std::string buffer_;
     std::size_t position_ = 0;
     std::uint64_t line_ = 1;
@@ -51,19 +71,23 @@ private:
 };
 
 // A token of a statement's text; versioned comments' contents count as code, other comments as
-// nothing.
+// nothing. `unreadable` is the last token where servers could read the text otherwise than the
+// tokens do: a versioned comment that one server skips up to a "*/" that the tokens place inside
+// a quote or a comment, or whose version number the vendors read differently.
 struct Token {
-    enum class Kind { word, name, text, number, variable, symbol };
+    enum class Kind { word, name, text, number, variable, symbol, unreadable };
     Kind kind = Kind::symbol;
     std::string_view text;  // as written: a name with its backticks, a text with its quotes
     std::size_t offset = 0;
+    bool conditional = false;  // inside /*!NNNNN … */ or /*M!… */: not run by every server
+    bool mariaDbOnly = false;  // inside /*M!… */, which MySQL skips
 };
 // Into tokens, which keeps its room from one statement to the next.
-void tokenize(std::string_view statement, std::vector<Token>& tokens);
+void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading = {});
 // Adds the tokens from offset `from` on; with stopAfter, stops after the first word token that is
 // it (in any case). Returns where it stopped: the statement's length at its end.
 std::size_t tokenizeFrom(std::string_view statement, std::size_t from, std::vector<Token>& tokens,
-                         std::string_view stopAfter);
+                         std::string_view stopAfter, const Reading& reading = {});
 
 // What a statement of an accepted copy does.
 enum class StatementKind {
@@ -92,11 +116,28 @@ struct CheckedStatement {
     std::string objectText;
 };
 
+// The session settings that decide how the server reads text, as a copy's SETs leave them on
+// one vendor's server, and what its user variables saved of them (SET @OLD_SQL_MODE = @@SQL_MODE).
+struct ReadingSession {
+    struct Saved {
+        std::string setting;  // the session variable it was saved from, in lower case
+        Reading reading;
+        std::string clientCharacterSet;
+    };
+    Reading reading;
+    std::string clientCharacterSet = "utf8mb4";
+    std::map<std::string, Saved> saved;  // by the user variable's name in lower case
+};
+
 // Checks a copy's pieces in order against the shapes of the program's own copies, and gathers
-// what it holds. Raises Failure (in Hungarian, naming the statement and its line) for any other.
+// what it holds. Raises Failure (in Hungarian, naming the statement by its number, line and kind)
+// for any other. Follows the copy's session from kRestoreSessionStart on, on MariaDB and MySQL
+// alike, and refuses a setting after which either would read text otherwise than reading() says.
 class CopyChecker {
 public:
     CheckedStatement statement(const Piece& piece);
+    // How the next statement is read; the ScriptReader of the same copy reads under it.
+    const Reading& reading() const { return reading_; }
     void comment(const Piece& piece);
     // At the script's end: raises Failure for a copy that is not complete.
     CopyContents finish();
@@ -107,12 +148,17 @@ private:
     CheckedStatement tableStatement(const Piece& piece, const std::vector<Token>& tokens);
     CheckedStatement objectStatement(const Piece& piece, const std::vector<Token>& tokens);
     [[noreturn]] void refuse(const Piece& piece, const std::string& reason) const;
+    std::size_t tokenizeStatement(const Piece& piece, std::size_t from, std::string_view stopAfter);
+    void sessionStatement(const Piece& piece, const std::vector<Token>& tokens);
     void checkNames(const Piece& piece, const std::vector<Token>& tokens, std::size_t from,
                     CheckedStatement& checked) const;
     std::size_t objectName(const Piece& piece, const std::vector<Token>& tokens, std::size_t at,
                            CheckedStatement& checked) const;
 
     CopyContents contents_;
+    Reading reading_;
+    ReadingSession mariaDb_;  // the session as a MariaDB server has it, running /*M!…*/
+    ReadingSession mySql_;    // as MySQL has it, skipping /*M!…*/
     std::vector<Token> tokens_;  // the statement's, its room kept for the next
     std::vector<std::string> headerComments_;
     std::vector<std::string> trailingComments_;  // those after the last statement

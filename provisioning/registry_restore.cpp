@@ -107,12 +107,15 @@ public:
     {
         const ResultRow row = connection_.query({"SELECT @@SESSION.sql_mode, @@SESSION.time_zone,",
                                                  "@@SESSION.foreign_key_checks, @@SESSION.unique_checks,",
+                                                 "@@SESSION.character_set_client, @@SESSION.character_set_results,",
                                                  "@@SESSION.collation_connection"})
                                   .at(0);
         restore_ = "SET SESSION sql_mode = '" + connection_.escapeString(field(row, 0)) + "', time_zone = '"
             + connection_.escapeString(field(row, 1)) + "', foreign_key_checks = " + field(row, 2)
-            + ", unique_checks = " + field(row, 3) + ", collation_connection = '"
-            + connection_.escapeString(field(row, 4)) + "'";
+            + ", unique_checks = " + field(row, 3) + ", character_set_client = '"
+            + connection_.escapeString(field(row, 4)) + "', character_set_results = '"
+            + connection_.escapeString(field(row, 5)) + "', collation_connection = '"
+            + connection_.escapeString(field(row, 6)) + "'";
     }
     ~SessionSettings()
     {
@@ -190,6 +193,8 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
 {
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
+    // The session the check reads the copy's first statements in.
+    connection_.query({std::string(copy_script::kRestoreSessionStart)});
     // The next statements are read and checked while the server runs this one; leaving this
     // function, by an exception too, stops that reading before anything else happens.
     copy_script::CopyReadAhead statements(copy);
@@ -299,6 +304,9 @@ void Restore::replace(std::string_view applicationPassword)
         == 0;
     if (accountMade_)
         runAccountSetup(connection_, applicationPassword);
+    // The copy's session settings again from the start, so that each object is read in the session
+    // that the check read it in.
+    connection_.query({std::string(copy_script::kRestoreSessionStart)});
     for (Deferred& statement : deferred_) {
         if (statement.kind == StatementKind::sessionSetting) {
             connection_.query({statement.text});

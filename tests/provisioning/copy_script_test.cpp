@@ -78,7 +78,8 @@ const std::string kCopy = kHeader + kSettings + kUse + kTables + kObjects + kEnd
 std::vector<std::string> statementsOf(const std::string& script)
 {
     TextCopySource source(script, 5);
-    copy_script::ScriptReader reader(source);
+    const copy_script::Reading reading;
+    copy_script::ScriptReader reader(source, reading);
     std::vector<std::string> statements;
     for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next())
         statements.push_back(piece.kind == Piece::Kind::lineComment ? "comment:" + piece.text
@@ -225,8 +226,8 @@ TEST(CheckRegistryCopy, CountsAndRefusesRowsAlikeHoweverTheyAreWritten)
 TEST(CheckRegistryCopy, ObjectsRunAsTheApplicationAccount)
 {
     TextCopySource source(kHeader + kSettings + kUse + kTables + kObjects + kEnd);
-    copy_script::ScriptReader reader(source);
     copy_script::CopyChecker checker;
+    copy_script::ScriptReader reader(source, checker.reading());
     std::vector<std::string> objects;
     for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next())
         if (piece.kind == Piece::Kind::statement)
@@ -280,7 +281,19 @@ TEST(CheckRegistryCopy, RefusesWhatTheProgramsCopiesDoNotHoldBeforeAnythingIsSen
         {"procedure granting", afterUse + "CREATE DEFINER=`root`@`localhost` PROCEDURE p() GRANT ALL ON *.* TO zelmora@localhost;\n" + rest, "túl is elérne"},
         {"procedure with dynamic SQL", afterUse + "CREATE DEFINER=`root`@`localhost` PROCEDURE p() PREPARE s FROM @q;\n" + rest, "túl is elérne"},
         {"event writing a file", afterUse + "CREATE DEFINER=`root`@`localhost` EVENT e ON SCHEDULE EVERY 1 DAY DO SELECT 1 INTO OUTFILE '/tmp/e';\n" + rest, "túl is elérne"},
+        {"procedure dropping another database", afterUse + "DELIMITER ;;\nCREATE DEFINER=`root`@`localhost` PROCEDURE p() BEGIN DROP DATABASE test; END;;\nDELIMITER ;\n" + rest, "túl is elérne"},
+        {"event dropping another database", afterUse + "CREATE DEFINER=`root`@`localhost` EVENT e ON SCHEDULE EVERY 1 DAY DO DROP DATABASE test;\n" + rest, "túl is elérne"},
+        {"trigger making a database", afterUse + "CREATE DEFINER=`root`@`localhost` TRIGGER t BEFORE INSERT ON berlo FOR EACH ROW CREATE SCHEMA masik;\n" + rest, "túl is elérne"},
+        {"procedure ending other sessions", afterUse + "CREATE DEFINER=`root`@`localhost` PROCEDURE p() KILL 7;\n" + rest, "túl is elérne"},
+        {"event stopping a replica", afterUse + "CREATE DEFINER=`root`@`localhost` EVENT e ON SCHEDULE EVERY 1 DAY DO STOP REPLICA;\n" + rest, "túl is elérne"},
         {"global setting", afterUse + "SET GLOBAL general_log = 1;\n" + rest, "munkamenet-beállítása"},
+        {"global settings as variables", afterUse + "SET @@global.general_log = 1, @@global.max_connections = 7;\n" + rest, "munkamenet-beállítása"},
+        {"a setting kept for the server", afterUse + "SET PERSIST max_connections = 7;\n" + rest, "munkamenet-beállítása"},
+        {"the binary log turned off", afterUse + "SET sql_log_bin = 0;\n" + rest, "munkamenet-beállítása"},
+        {"the binary log turned off as a variable", afterUse + "SET @@SESSION.sql_log_bin = 0;\n" + rest, "munkamenet-beállítása"},
+        {"insert into a table of that name elsewhere", afterUse + "INSERT INTO test.berlo VALUES (1);\n" + rest, "másik adatbázist"},
+        {"cut inside a row", kHeader + kSettings + kUse + kTables.substr(0, kTables.find("(2,'',NULL)") + 5), "nem teljes"},
+        {"cut inside a quote", kHeader + kSettings + kUse + kTables.substr(0, kTables.find("Kővári") + 3), "nem teljes"},
         {"password", afterUse + "SET PASSWORD FOR 'root'@'localhost' = PASSWORD('x');\n" + rest, "munkamenet-beállítása"},
         {"cut off in a statement", (kHeader + kSettings + kUse + kTables).substr(0, (kHeader + kSettings + kUse + kTables).size() - 20), "nem teljes"},
         {"without its closing line", kHeader + kSettings + kUse + kTables + kObjects, "nem teljes"},
@@ -303,17 +316,120 @@ TEST(CheckRegistryCopy, RefusesWhatTheProgramsCopiesDoNotHoldBeforeAnythingIsSen
     }
 }
 
-// Where a refusal is, in the file: the statement's number and its first line.
-TEST(CheckRegistryCopy, TheRefusalNamesTheStatementAndItsLine)
+// Where a refusal is, in the file: the statement's number, its first line and its kind, named in
+// SQL's own words; never the statement's text, which in a file given by mistake may be a secret.
+TEST(CheckRegistryCopy, TheRefusalNamesTheStatementItsLineAndKindButNotItsText)
 {
-    TextCopySource source(kHeader + kSettings + kUse + kTables + "\n\nGRANT ALL\n ON *.* TO x;\n" + kObjects + kEnd);
-    try {
-        checkRegistryCopy(source);
-        ADD_FAILURE() << "accepted";
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "A fájl nem a program másolata, ezért nem állítható vissza: a(z) 14. utasítás (31. sor) "
-                     "olyan utasítás, amilyet a program másolata nem tartalmaz: „GRANT ALL ON *.* TO x”.");
+    const std::string before = kHeader + kSettings + kUse + kTables + "\n\n";
+    const struct {
+        const char* name;
+        std::string statement;
+        const char* refusal;
+    } cases[] = {
+        {"a grant", "GRANT ALL\n ON *.* TO 'titkos'@'%' IDENTIFIED BY 'Titok-123';",
+         "a(z) 14. utasítás (31. sor, GRANT utasítás) olyan utasítás, amilyet a program másolata nem tartalmaz."},
+        {"a line of notes with a password", "rendszergazda jelszava: Titok-123;",
+         "a(z) 14. utasítás (31. sor, ismeretlen fajtájú utasítás) olyan utasítás, amilyet a program másolata nem "
+         "tartalmaz."},
+        {"a view of another database", "CREATE DEFINER=`root`@`localhost` VIEW `Titok` AS select `User` from `mysql`.`user`;",
+         "a(z) 14. utasítás (31. sor, CREATE VIEW utasítás) másik adatbázist nevez meg („mysql”)."},
+        {"a session setting", "SET @@global.init_connect = 'Titok-123';",
+         "a(z) 14. utasítás (31. sor, SET utasítás) nem a másolat munkamenet-beállítása."},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(before + c.statement + "\n" + kObjects + kEnd);
+        try {
+            checkRegistryCopy(source);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "A fájl nem a program másolata, ezért nem állítható vissza: " + std::string(c.refusal))
+                << c.name;
+            EXPECT_EQ(std::string(failure.what()).find("Titok"), std::string::npos) << c.name;
+        }
+    }
+}
+
+// The check reads every statement as the server will: in the session that the copy's settings
+// before it leave, on MariaDB and MySQL alike. Each file differs from a real copy only in such a
+// setting, with a payload that a reading of its own would take for a plain string or comment.
+TEST(CheckRegistryCopy, ReadsEveryStatementInTheSessionTheServerWillBeIn)
+{
+    const std::string before = kHeader + kSettings + kUse + kTables;
+    const std::string rest = kObjects + kEnd;
+    const std::string hiddenRow =
+        "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (9, 'x\\', (SELECT GROUP_CONCAT(User) FROM mysql.user)) -- ');\n";
+    const std::string backInPlace = "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\n";
+    const struct {
+        const char* name;
+        std::string copy;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"no backslash escapes, then a row", before + "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES';\n" + hiddenRow + rest,
+         "nem csupa értéket"},
+        {"no backslash escapes, then a view",
+         before + "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES';\n"
+             "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select 'x\\' AS `a`, (select group_concat(`User`) from "
+             "`mysql`.`user`) AS `b` -- ' AS `c`\n;\n" + backInPlace + rest,
+         "másik adatbázist"},
+        {"ANSI quotes, then a backslash in double quotes",
+         before + "SET SESSION sql_mode = 'ANSI';\nINSERT INTO `berlo` (`IDb`, `bNev`) VALUES (9, \"x\\\", (SELECT 1)) -- \");\n"
+             + backInPlace + rest,
+         "nem csupa értéket"},
+        {"no backslash escapes on MariaDB only",
+         before + "SET SESSION sql_mode = '' /*M!100000 , sql_mode = 'NO_BACKSLASH_ESCAPES' */;\n" + rest, "másként olvastatná"},
+        {"a setting in a versioned comment", before + "SET SESSION sql_mode = '' /*!80000 , sql_mode = 'NO_BACKSLASH_ESCAPES' */;\n" + rest,
+         "verziófüggő"},
+        {"the mode as the server has it by default", before + "SET SESSION sql_mode = DEFAULT;\n" + rest, "munkamenet-beállítása"},
+        {"MariaDB's Oracle mode", before + "SET SESSION sql_mode = 'ORACLE';\n" + rest, "munkamenet-beállítása"},
+        {"the mode as a number", before + "SET SESSION sql_mode = 2097152;\n" + rest, "munkamenet-beállítása"},
+        {"the mode from another setting's variable",
+         before + "SET @m = @@time_zone;\nSET SESSION sql_mode = @m;\n" + rest, "munkamenet-beállítása"},
+        {"gbk, whose characters may end in a backslash byte", before + "SET NAMES gbk;\n"
+             "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (9, '\xbf\\', (SELECT GROUP_CONCAT(User) FROM mysql.user)) -- ');\n" + rest,
+         "karakterkészletben"},
+        {"sjis for the client alone", before + "SET character_set_client = 'sjis';\n" + rest, "karakterkészletben"},
+        {"latin1, which turns ő and ű into other letters", before + "SET NAMES latin1;\n" + rest, "karakterkészletben"},
+        {"the client's character set from the connection's",
+         before + "SET NAMES 'big5', character_set_client = 'utf8mb4';\nSET @c = @@character_set_connection;\n"
+             "SET character_set_client = @c;\n" + rest,
+         "munkamenet-beállítása"},
+        {"the character set as the server has it by default", before + "SET NAMES DEFAULT;\n" + rest, "karakterkészletben"},
+        {"a quote over the end of a comment that a server skips",
+         before + "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES (9, /*!99999 ' */ (SELECT GROUP_CONCAT(User) FROM mysql.user) /*!99999 ' */);\n" + rest,
+         "feltételes megjegyzést"},
+        {"a comment in a comment that a server skips",
+         before + "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES (9, /*!99999 /* */ ' */ (SELECT 1) /*!99999 ' */);\n" + rest,
+         "feltételes megjegyzést"},
+        {"a version of six digits, which MySQL reads as five and a number",
+         before + "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES (9, /*!100000 'x' */);\n" + rest, "feltételes megjegyzést"},
+        {"two dashes and DEL, a comment to the server",
+         before + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select 1 AS `a` --\x7f '\n, (select group_concat(`User`) from "
+             "`mysql`.`user`) AS `b` -- '\n;\n" + rest,
+         "másik adatbázist"},
+        {"a view made without backslash escapes, a backslash in its text",
+         before + "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+             "CREATE DEFINER=`root`@`localhost` VIEW `mappa` AS select 'C:\\' AS `gyoker`, \"a;b\" AS `c`;\n" + backInPlace + rest,
+         nullptr},
+        {"a view made under ANSI quotes",
+         before + "SET SESSION sql_mode = 'ANSI';\nCREATE DEFINER=`root`@`localhost` VIEW \"nevek\" AS select \"bNev\" from \"berlo\";\n"
+             + backInPlace + rest,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy);
+        try {
+            const CopyContents contents = checkRegistryCopy(source);
+            EXPECT_EQ(c.refusal, nullptr) << c.name << ": accepted";
+            EXPECT_EQ(contents.views.size(), 2u) << c.name;
+        } catch (const Failure& failure) {
+            ASSERT_NE(c.refusal, nullptr) << c.name << ": " << failure.what();
+            EXPECT_NE(std::string(failure.what()).find(c.refusal), std::string::npos) << c.name << ": " << failure.what();
+        }
+        NoServer server;
+        NoAnswers user;
+        TextCopySource again(c.copy);
+        if (c.refusal != nullptr)
+            EXPECT_EQ(runRegistryRestore(server, again, user).ending, OperationOutcome::Ending::copyRefused) << c.name;
     }
 }
 

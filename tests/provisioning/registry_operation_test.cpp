@@ -77,7 +77,7 @@ public:
         if (has("information_schema.SCHEMATA") || has("mysql.user"))
             return {{"1"}};
         if (has("@@SESSION.sql_mode"))
-            return {{"", "SYSTEM", "1", "1", "utf8mb4_general_ci"}};
+            return {{"", "SYSTEM", "1", "1", "utf8mb4", "utf8mb4", "utf8mb4_general_ci"}};
         if (has("information_schema.TRIGGERS"))
             return {{state_.inUse ? "1" : "0"}};
         if (has("information_schema.COLUMNS"))
