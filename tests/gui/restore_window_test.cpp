@@ -238,7 +238,8 @@ private slots:
         QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         QVERIFY2(listed.contains(QStringLiteral("A fájl nem a program másolata")), qPrintable(listed));
         QVERIFY2(refusal.text.startsWith(QStringLiteral("A program nem állítja vissza ezt a fájlt:")), qPrintable(refusal.text));
-        QVERIFY2(refusal.text.contains(QStringLiteral("GRANT ALL")), qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("GRANT utasítás")), qPrintable(refusal.text));
+        QVERIFY2(!refusal.text.contains(QStringLiteral("'zelmora'@'%'")) && !listed.contains(QStringLiteral("'zelmora'@'%'")), qPrintable(refusal.text));
         QCOMPARE(registryState(), before);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
     }

@@ -321,3 +321,75 @@ TEST_F(RegistryRestoreOnServer, AFailureOrAStopOnTheWayLeavesTheRegistryAsItWas)
         EXPECT_TRUE(applicationAccountLogsIn("első-jelszó")) << c.name;
     }
 }
+
+// A file that differs from a real copy only in a setting that changes how the server reads text
+// (or in a comment that a server skips), with a row whose hidden subquery that reading runs: the
+// server does read it so, in a session of its own on a table of its own; the restore refuses the
+// file and the server's accounts, databases and registry stay as they were.
+TEST_F(RegistryRestoreOnServer, AFileTheServerWouldReadOtherwiseIsRefusedAndChangesNothing)
+{
+    std::string unsummed = copy;
+    if (const std::size_t summary = unsummed.rfind("\n-- Sorok:"); summary != std::string::npos)
+        unsummed.erase(summary + 1);
+    const std::string hidden = "(SELECT GROUP_CONCAT(User) FROM mysql.user)";
+    const struct {
+        const char* name;
+        std::string setting;  // sent before the row, "" for none
+        std::string row;
+    } cases[] = {
+        {"no backslash escapes", "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'",
+         "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (90, 'x\\', " + hidden + ") -- ')"},
+        {"gbk for the client", "SET NAMES gbk",
+         "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (90, '\xbf\\', " + hidden + ") -- ')"},
+        {"sjis for the client", "SET character_set_client = 'sjis'",
+         "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (90, '\x95\\', " + hidden + ") -- ')"},
+        {"big5 through the character sets' defaults", "SET NAMES 'big5', collation_connection = 'utf8mb4_bin'",
+         "INSERT INTO `berlo` (`IDb`, `bNev`, `bUtca`) VALUES (90, '\xa5\\', " + hidden + ") -- ')"},
+        {"a comment that a server skips", "",
+         "INSERT INTO `berlo` (`IDb`, `bUtca`) VALUES (90, /*!99999 ' */ " + hidden + " /*!99999 ' */)"},
+    };
+    const auto accounts = [] {
+        return local_server::scalar("SELECT GROUP_CONCAT(User, '@', Host, ':', authentication_string ORDER BY User, Host)"
+                                    " FROM mysql.user");
+    };
+    const auto databases = [] {
+        return local_server::scalar("SELECT GROUP_CONCAT(SCHEMA_NAME ORDER BY SCHEMA_NAME) FROM information_schema.SCHEMATA");
+    };
+    const auto registry = local_server::registryState();
+    const std::string accountsBefore = accounts();
+    const std::string databasesBefore = databases();
+    for (const auto& c : cases) {
+        std::string proofSession;
+        {
+            // The server's own reading: the subquery runs.
+            ClientConnection proof;
+            proofSession = proof.query({"SELECT CONNECTION_ID()"}).at(0).at(0).value_or("");
+            proof.query({"USE `zelmora`"});
+            proof.execute({"CREATE TEMPORARY TABLE `berlo` (`IDb` int, `bNev` varchar(100), `bUtca` varchar(2000))"
+                           " DEFAULT CHARSET=utf8mb4"});
+            if (!c.setting.empty())
+                proof.query({c.setting});
+            proof.execute({c.row});
+            proof.query({"SET NAMES utf8mb4, SESSION sql_mode = ''"});
+            const auto rows = proof.query({"SELECT `bUtca` FROM `berlo` WHERE `IDb` = 90"});
+            ASSERT_EQ(rows.size(), 1u) << c.name;
+            EXPECT_NE(rows.at(0).at(0).value_or("").find("root"), std::string::npos)
+                << c.name << ": " << rows.at(0).at(0).value_or("NULL");
+        }
+        local_server::waitUntilSessionsEnded("ID = " + proofSession);
+
+        std::string changed = unsummed;
+        changed.insert(changed.find("\nDROP VIEW IF EXISTS"),
+                       "\n" + (c.setting.empty() ? "" : c.setting + ";\n") + c.row + ";\n");
+        TextCopySource source(changed);
+        Restoring user;
+        const OperationOutcome outcome = runRegistryRestore(connection, source, user);
+        EXPECT_EQ(outcome.ending, OperationOutcome::Ending::copyRefused) << c.name << ": " << textOf(outcome);
+        EXPECT_EQ(user.questions + user.copies, 0) << c.name;
+        const auto after = local_server::registryState();
+        for (const auto& [what, value] : registry)
+            EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
+        EXPECT_EQ(accounts(), accountsBefore) << c.name;
+        EXPECT_EQ(databases(), databasesBefore) << c.name;
+    }
+}
