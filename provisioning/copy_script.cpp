@@ -101,17 +101,6 @@ bool isSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Whether "--" followed by c begins a comment to the server: a blank or a control character.
-bool endsDashes(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
-}
-
-// Whether a backslash escapes the next character inside this quote.
-bool backslashEscapes(char quote, const Reading& reading)
-{
-    return reading.backslashEscapes && (quote == '\'' || (quote == '"' && !reading.ansiQuotes));
-}
 
 bool isNameCharacter(char c)
 {
@@ -148,26 +137,6 @@ constexpr std::array<bool, 256> kQuoteStops = [] {
         stops[static_cast<unsigned char>(c)] = true;
     return stops;
 }();
-
-// Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
-// where the reading has them, doubled quotes), or the statement's length when the statement ends
-// first.
-std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& reading)
-{
-    const char quote = s[at];
-    const bool escapes = backslashEscapes(quote, reading);
-    for (++at; at < s.size(); ++at) {
-        if (s[at] == '\\' && escapes) {
-            ++at;
-        } else if (s[at] == quote) {
-            if (at + 1 < s.size() && s[at + 1] == quote)
-                ++at;
-            else
-                break;
-        }
-    }
-    return std::min(at, s.size());
-}
 
 std::string tooLarge(std::uint64_t number, std::uint64_t line)
 {
@@ -400,6 +369,138 @@ Piece ScriptReader::statement()
     return piece;
 }
 
+bool endsDashes(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+}
+
+bool backslashEscapes(char quote, const Reading& reading)
+{
+    return reading.backslashEscapes && (quote == '\'' || (quote == '"' && !reading.ansiQuotes));
+}
+
+std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& reading)
+{
+    const char quote = s[at];
+    const bool escapes = backslashEscapes(quote, reading);
+    for (++at; at < s.size(); ++at) {
+        if (s[at] == '\\' && escapes) {
+            ++at;
+        } else if (s[at] == quote) {
+            if (at + 1 < s.size() && s[at + 1] == quote)
+                ++at;
+            else
+                break;
+        }
+    }
+    return std::min(at, s.size());
+}
+
+SqlLexer::SqlLexer(std::string_view text, std::size_t from, const Reading& reading)
+    : text_(text), at_(from), reading_(reading)
+{
+}
+
+Token SqlLexer::make(Token::Kind kind, std::size_t start)
+{
+    using enum Token::Kind;
+    if (kind != blank && kind != comment && kind != versionedStart && kind != versionedEnd) {
+        lastEnd_ = at_;
+        lastKind_ = kind;
+    }
+    return {kind, text_.substr(start, at_ - start), start, conditional_, mariaDbOnly_};
+}
+
+std::optional<Token> SqlLexer::next()
+{
+    using enum Token::Kind;
+    const std::string_view s = text_;
+    const std::size_t n = s.size();
+    if (at_ >= n)
+        return std::nullopt;
+    std::size_t& i = at_;
+    const std::size_t start = i;
+    const char c = s[i];
+    const auto rest = [&] {
+        i = n;
+        return make(Token::Kind::unreadable, start);
+    };
+    Token token;
+    if (versionedEnd_ != std::string_view::npos && i == versionedEnd_) {
+        i += 2;
+        versionedEnd_ = std::string_view::npos;
+        token = make(versionedEnd, start);
+        conditional_ = mariaDbOnly_ = false;
+        return token;
+    }
+    if (isSpace(c)) {
+        while (i < n && isSpace(s[i]))
+            ++i;
+        token = make(blank, start);
+    } else if (c == '\'' || c == '"' || c == '`') {
+        i = std::min(closingQuote(s, i, reading_) + 1, n);
+        token = make(c == '`' || (c == '"' && reading_.ansiQuotes) ? name : text, start);
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+        if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
+            // MySQL reads five digits of a version, MariaDB five or six; MySQL skips /*M!…*/.
+            const bool mariaDb = s[i + 2] == 'M';
+            i += mariaDb ? 4 : 3;
+            const std::size_t digitsFrom = i;
+            while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
+            const std::size_t digits = i - digitsFrom;
+            const std::size_t end = s.find("*/", i);
+            const std::size_t nested = s.find("/*", i);
+            if (versionedEnd_ != std::string_view::npos || end == std::string_view::npos
+                || (nested != std::string_view::npos && nested < end)
+                || !(digits == 0 || digits == 5 || (mariaDb && digits == 6)))
+                return rest();
+            token = make(versionedStart, start);
+            versionedEnd_ = end;
+            conditional_ = mariaDb || digits > 0;
+            mariaDbOnly_ = mariaDb;
+            return token;
+        }
+        const std::size_t end = s.find("*/", i + 2);
+        i = end == std::string_view::npos ? n : end + 2;
+        token = make(comment, start);
+    } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || endsDashes(s[i + 2])))) {
+        i = std::min(s.find('\n', i), n);
+        token = make(comment, start);
+    } else if (c == '@') {
+        while (i < n && s[i] == '@')
+            ++i;
+        if (i < n && (s[i] == '`' || s[i] == '\'' || s[i] == '"')) {
+            i = std::min(closingQuote(s, i, reading_) + 1, n);
+        } else {
+            while (i < n && (isNameCharacter(s[i]) || s[i] == '.'))
+                ++i;
+        }
+        token = make(variable, start);
+    } else if (std::isdigit(static_cast<unsigned char>(c))
+               || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))
+                   && (lastEnd_ == std::string_view::npos || lastEnd_ < i || lastKind_ == symbol))) {
+        const bool hex = c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X');
+        for (++i; i < n; ++i) {
+            if ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex)
+                continue;
+            if (!isNameCharacter(s[i]) && s[i] != '.')
+                break;
+        }
+        token = make(number, start);
+    } else if (isNameCharacter(c)) {
+        while (i < n && isNameCharacter(s[i]))
+            ++i;
+        token = make(word, start);
+    } else {
+        ++i;
+        token = make(symbol, start);
+    }
+    if (versionedEnd_ != std::string_view::npos && i > versionedEnd_)
+        return rest();  // a quote or a comment over the end that a skipping server sees
+    return token;
+}
+
 void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading)
 {
     tokens.clear();
@@ -409,94 +510,16 @@ void tokenize(std::string_view statement, std::vector<Token>& tokens, const Read
 std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter,
                          const Reading& reading)
 {
-    std::size_t i = from;
-    const std::size_t n = s.size();
-    // The "*/" that ends the versioned comment the tokens are in: where a server that skips the
-    // comment goes on, so no quote or comment of the tokens may reach past it.
-    std::size_t versionedEnd = std::string_view::npos;
-    bool conditional = false;
-    bool mariaDbOnly = false;
-    const auto add = [&](Token::Kind kind, std::size_t start) {
-        tokens.push_back({kind, s.substr(start, i - start), start, conditional, mariaDbOnly});
-    };
-    const auto unreadable = [&](std::size_t start) {
-        i = n;
-        add(Token::Kind::unreadable, start);
-        return n;
-    };
-    while (i < n) {
-        const char c = s[i];
-        const std::size_t start = i;
-        if (versionedEnd != std::string_view::npos && i == versionedEnd) {
-            i += 2;
-            versionedEnd = std::string_view::npos;
-            conditional = mariaDbOnly = false;
-        } else if (isSpace(c)) {
-            ++i;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            i = std::min(closingQuote(s, i, reading) + 1, n);
-            add(c == '`' || (c == '"' && reading.ansiQuotes) ? Token::Kind::name : Token::Kind::text, start);
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
-                // MySQL reads five digits of a version, MariaDB five or six; MySQL skips /*M!…*/.
-                const bool mariaDb = s[i + 2] == 'M';
-                i += mariaDb ? 4 : 3;
-                const std::size_t digitsFrom = i;
-                while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
-                    ++i;
-                const std::size_t digits = i - digitsFrom;
-                const std::size_t end = s.find("*/", i);
-                const std::size_t nested = s.find("/*", i);
-                if (versionedEnd != std::string_view::npos || end == std::string_view::npos
-                    || (nested != std::string_view::npos && nested < end)
-                    || !(digits == 0 || digits == 5 || (mariaDb && digits == 6)))
-                    return unreadable(start);
-                versionedEnd = end;
-                conditional = mariaDb || digits > 0;
-                mariaDbOnly = mariaDb;
-            } else {
-                const std::size_t end = s.find("*/", i + 2);
-                i = end == std::string_view::npos ? n : end + 2;
-            }
-        } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || endsDashes(s[i + 2])))) {
-            const std::size_t end = s.find('\n', i);
-            i = end == std::string_view::npos ? n : end + 1;
-        } else if (c == '@') {
-            while (i < n && s[i] == '@')
-                ++i;
-            if (i < n && (s[i] == '`' || s[i] == '\'' || s[i] == '"')) {
-                i = std::min(closingQuote(s, i, reading) + 1, n);
-            } else {
-                while (i < n && (isNameCharacter(s[i]) || s[i] == '.'))
-                    ++i;
-            }
-            add(Token::Kind::variable, start);
-        } else if (std::isdigit(static_cast<unsigned char>(c))
-                   || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))
-                       && (tokens.empty() || tokens.back().offset + tokens.back().text.size() < i
-                           || tokens.back().kind == Token::Kind::symbol))) {
-            const bool hex = c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X');
-            for (++i; i < n; ++i) {
-                if ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex)
-                    continue;
-                if (!isNameCharacter(s[i]) && s[i] != '.')
-                    break;
-            }
-            add(Token::Kind::number, start);
-        } else if (isNameCharacter(c)) {
-            while (i < n && isNameCharacter(s[i]))
-                ++i;
-            add(Token::Kind::word, start);
-            if (!stopAfter.empty() && sameWord(tokens.back().text, stopAfter) && versionedEnd == std::string_view::npos)
-                return i;
-        } else {
-            ++i;
-            add(Token::Kind::symbol, start);
-        }
-        if (versionedEnd != std::string_view::npos && i > versionedEnd)
-            return unreadable(start);  // a quote or a comment over the end that a skipping server sees
+    using enum Token::Kind;
+    SqlLexer lexer(s, from, reading);
+    while (const std::optional<Token> token = lexer.next()) {
+        if (token->kind == blank || token->kind == comment || token->kind == versionedStart || token->kind == versionedEnd)
+            continue;
+        tokens.push_back(*token);
+        if (token->kind == word && !stopAfter.empty() && !lexer.inVersionedComment() && sameWord(token->text, stopAfter))
+            return lexer.position();
     }
-    return n;
+    return s.size();
 }
 
 std::string nameOf(const Token& token)

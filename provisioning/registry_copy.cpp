@@ -1,6 +1,7 @@
 #include "provisioning/registry_copy.h"
 
 #include "provisioning/connection.h"
+#include "provisioning/copy_statements.h"
 #include "provisioning/failure.h"
 #include "provisioning/registry_use.h"
 
@@ -62,84 +63,18 @@ ValueKind kindOf(std::string_view dataType)
     return ValueKind::text;
 }
 
-// A piece of a definition as the server reads it. A versioned comment ("/*!40100 ... */",
-// "/*M!100000 ... */") is read by the server as the statement it holds, so its opening and its
-// end are tokens of their own and what lies between is read as any other text.
-enum class TokenKind { blank, comment, versionedStart, versionedEnd, quoted, word, symbol };
+using copy_script::Token;
+using TokenKind = Token::Kind;
 
-struct Token {
-    TokenKind kind;
-    std::string_view text;
-};
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool isWordCharacter(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$'
-        || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Where the quoted text that starts at `start` ends: a doubled quote stays inside, and so does
-// a backslash's next character in a string (the copy's sql_mode keeps backslash escapes).
-std::size_t quotedEnd(std::string_view text, std::size_t start)
-{
-    const char quote = text[start];
-    for (std::size_t i = start + 1; i < text.size(); ++i) {
-        if (text[i] == '\\' && quote != '`')
-            ++i;
-        else if (text[i] == quote && (i + 1 == text.size() || text[i + 1] != quote))
-            return i + 1;
-        else if (text[i] == quote)
-            ++i;
-    }
-    return text.size();
-}
-
+// Every token of a definition, blanks and comments too, as the server reads it in the copy's
+// session (backslash escapes, "…" a string).
 std::vector<Token> tokens(std::string_view text)
 {
+    const copy_script::Reading reading;
+    copy_script::SqlLexer lexer(text, 0, reading);
     std::vector<Token> found;
-    bool inVersioned = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::string_view rest = text.substr(i);
-        TokenKind kind = TokenKind::symbol;
-        std::size_t length = 1;
-        if (isBlank(rest[0])) {
-            kind = TokenKind::blank;
-            while (length < rest.size() && isBlank(rest[length]))
-                ++length;
-        } else if (rest[0] == '#' || (rest.starts_with("--") && (rest.size() == 2 || isBlank(rest[2])))) {
-            kind = TokenKind::comment;
-            length = std::min(rest.find('\n'), rest.size());
-        } else if (rest.starts_with("/*!") || rest.starts_with("/*M!")) {
-            kind = TokenKind::versionedStart;
-            length = rest.find('!') + 1;
-            while (length < rest.size() && std::isdigit(static_cast<unsigned char>(rest[length])) != 0)
-                ++length;
-            inVersioned = true;
-        } else if (rest.starts_with("/*")) {
-            kind = TokenKind::comment;
-            const std::size_t end = rest.find("*/", 2);
-            length = end == std::string_view::npos ? rest.size() : end + 2;
-        } else if (inVersioned && rest.starts_with("*/")) {
-            kind = TokenKind::versionedEnd;
-            length = 2;
-            inVersioned = false;
-        } else if (rest[0] == '\'' || rest[0] == '"' || rest[0] == '`') {
-            kind = TokenKind::quoted;
-            length = quotedEnd(rest, 0);
-        } else if (isWordCharacter(rest[0])) {
-            kind = TokenKind::word;
-            while (length < rest.size() && isWordCharacter(rest[length]))
-                ++length;
-        }
-        found.push_back({kind, rest.substr(0, length)});
-        i += length;
-    }
+    while (const std::optional<Token> token = lexer.next())
+        found.push_back(*token);
     return found;
 }
 
@@ -157,11 +92,11 @@ bool isWord(const Token& token, std::string_view word)
 }
 
 // A character set's or collation's name, as a word or a quoted name; empty for anything else.
-std::string nameOf(const Token& token)
+std::string characterSetName(const Token& token)
 {
     if (token.kind == TokenKind::word)
         return lowerCase(token.text);
-    if (token.kind == TokenKind::quoted && token.text.size() >= 2 && token.text.front() == '`')
+    if (token.kind == TokenKind::name && token.text.size() >= 2 && token.text.front() == '`')
         return lowerCase(token.text.substr(1, token.text.size() - 2));
     return {};
 }
@@ -185,11 +120,11 @@ public:
     }
     bool isQuotedName(std::size_t index) const
     {
-        return index < tokens_.size() && tokens_[index].kind == TokenKind::quoted && tokens_[index].text[0] == '`';
+        return index < tokens_.size() && tokens_[index].kind == TokenKind::name && tokens_[index].text[0] == '`';
     }
     // After an optional "=" at `index`: the index of what follows it.
     std::size_t afterEquals(std::size_t index) const { return isSymbol(index, '=') ? next(index + 1) : index; }
-    std::string name(std::size_t index) const { return index < tokens_.size() ? nameOf(tokens_[index]) : std::string(); }
+    std::string name(std::size_t index) const { return index < tokens_.size() ? characterSetName(tokens_[index]) : std::string(); }
 
 private:
     const std::vector<Token>& tokens_;

@@ -428,8 +428,9 @@ TEST(CheckRegistryCopy, ReadsEveryStatementInTheSessionTheServerWillBeIn)
         NoServer server;
         NoAnswers user;
         TextCopySource again(c.copy);
-        if (c.refusal != nullptr)
+        if (c.refusal != nullptr) {
             EXPECT_EQ(runRegistryRestore(server, again, user).ending, OperationOutcome::Ending::copyRefused) << c.name;
+        }
     }
 }
 
