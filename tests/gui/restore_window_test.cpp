@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -280,6 +282,49 @@ private slots:
         QVERIFY2(refusal.text.contains(QStringLiteral("GRANT ALL")), qPrintable(refusal.text));
         QCOMPARE(registryState(), before);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
+    }
+
+    // "Mégse" after the copy made first: the box says where that copy is, as the completion box
+    // does, and the copy holds the registry, which is as it was.
+    void mégseAfterTheCopyFirstSaysWhereTheCopyIs()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')");
+        const std::string changed = registryState();
+        HeldAtFirstRows held(*connection);
+        gui::MainWindow form(held);
+        form.copyFolder = folder;
+        SeenBox question, stopped;
+        ModalAnswers answers;
+        answers.then(question.answer(QStringLiteral("&Igen"))).then(stopped.answer());
+        // The copy's own progress window may come up first: it is left to close by itself.
+        std::function<void(QWidget*)> stopTheRestore = [&](QWidget* modal) {
+            if (modal->objectName() == QLatin1String("CopyProgress")) {
+                answers.duringCopy(stopTheRestore);
+                return;
+            }
+            QCOMPARE(modal->objectName(), QStringLiteral("RestoreProgress"));
+            QTest::keyClick(modal, Qt::Key_Escape);
+            held.answered = true;
+        };
+        answers.duringCopy(stopTheRestore);
+        form.restoreFromFile(copy);
+        QVERIFY(held.answered);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(question.name, QStringLiteral("DataLossQuestion"));
+        QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
+        QVERIFY2(stopped.text.startsWith(QStringLiteral("A visszaállítás leállt")), qPrintable(stopped.text));
+        QCOMPARE(registryState(), changed);
+        QStringList made = QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files);
+        made.removeOne(QFileInfo(copy).fileName());
+        QCOMPARE(made.size(), 1);
+        const QString first = QDir(folder).filePath(made.first());
+        QCOMPARE(stopped.note, QStringLiteral("A visszaállítás előtt a program másolatot készített az adatbázisról:\n")
+                                   + QDir::toNativeSeparators(first));
+        local_server::query("DROP DATABASE zelmora");
+        local_server::runScript(QFile::encodeName(first).toStdString());
+        QCOMPARE(registryState(), changed);
     }
 
     // "Mégse" in the restore's progress window: the registry stays as it was, and nothing of the
