@@ -282,6 +282,7 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         || outcome.ending == Ending::restoreStopped;
     if (terminal::interrupted() && stoppedByInterrupt) {
         say(Stream::error, kInterruptedMessage);
+        showCopyPath(outcome);  // a restore stopped after the copy made before it
         return kInterrupted;
     }
     switch (outcome.ending) {

@@ -165,7 +165,7 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
         }
         break;
     case Ending::restoreStopped:
-        message_boxes::showWarning(user_side::restoreStoppedMessage());
+        message_boxes::showWarning(user_side::restoreStoppedMessage(), copyNote);
         break;
     case Ending::otherSetupRunning:
         message_boxes::showWarning(user_side::otherSetupRunningMessage());

@@ -66,9 +66,9 @@ void showPlain(const QString& message, const QString& note)
     showOk("PlainBox", QMessageBox::NoIcon, message, note);
 }
 
-void showWarning(const QString& message)
+void showWarning(const QString& message, const QString& note)
 {
-    showOk("WarningBox", QMessageBox::Warning, message);
+    showOk("WarningBox", QMessageBox::Warning, message, note);
 }
 
 bool confirm(const QString& message)

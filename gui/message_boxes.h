@@ -21,8 +21,8 @@ bool confirm(const QString& message);
 provisioning::DataLossAnswer askBeforeDataLoss(const QString& question, bool offerAccountOnly = false);
 
 // Warning icon, the program's title as caption, one "OK" that Enter and Escape press; for what
-// keeps an operation from starting.
-void showWarning(const QString& message);
+// keeps an operation from starting or stopped it. A note, when given, stands below the message.
+void showWarning(const QString& message, const QString& note = {});
 
 // Error icon, the program's title as caption, the text ended by the full-stop rule, one "OK";
 // a note, when given, below it.

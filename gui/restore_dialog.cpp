@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace gui {
 namespace {
 
@@ -50,7 +52,8 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
     copyList->setAccessibleName(QStringLiteral("Másolatok"));
     copyList->setMinimumSize(460, 240);
     heading->setBuddy(copyList);
-    for (const user_side::ListedCopy& copy : user_side::listCopies(copyFolder)) {
+    const std::vector<user_side::ListedCopy> copies = user_side::listCopies(copyFolder);
+    for (const user_side::ListedCopy& copy : copies) {
         auto* item = new QListWidgetItem(describe(copy), copyList);
         item->setData(Qt::UserRole, copy.path);
         item->setData(Qt::AccessibleTextRole, item->text());
@@ -84,8 +87,8 @@ RestoreDialog::RestoreDialog(const QString& copyFolder, QWidget* parent)
     connect(copyList, &QListWidget::currentItemChanged, this,
             [this](const QListWidgetItem* current) { restoreButton->setEnabled(current != nullptr); });
     connect(copyList, &QListWidget::itemActivated, this, [this] { accept(); });
-    if (copyList->count() > 0)
-        copyList->setCurrentRow(0);
+    if (!copies.empty())
+        copyList->setCurrentRow(static_cast<int>(user_side::firstChoice(copies)));
     copyList->setFocus();
 }
 

@@ -10,8 +10,9 @@ class QPushButton;
 namespace gui {
 
 // "Visszaállítás másolatból": the copies in the copy folder, newest first, each with its date
-// and time and the rows of each table; "Másik fájl…" chooses any other file (a USB stick, a
-// copy from the old PC). Accepted with the file to restore.
+// and time and the rows of each table, the newest that can be restored chosen; "Másik fájl…"
+// chooses any other file (a USB stick, a copy from the old PC). Accepted with the file to
+// restore.
 class RestoreDialog : public QDialog {
     Q_OBJECT
 

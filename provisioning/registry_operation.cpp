@@ -60,6 +60,30 @@ private:
     std::optional<std::string> text_;
 };
 
+// The create sequence and the restore make `zelmora` the session's database (USE), and a
+// session there counts as one that uses the registry (findRegistrySessions): the window's
+// connection, idle between operations, would keep every other copy of the program from its
+// operations. When the change is over, however it ended, the session goes to
+// information_schema, which every account may use and no look-up counts (no statement takes a
+// session back to no database at all).
+class RegistryDatabaseLeft {
+public:
+    explicit RegistryDatabaseLeft(Connection& connection) : connection_(connection) {}
+    ~RegistryDatabaseLeft()
+    {
+        try {
+            connection_.query({"USE information_schema"});
+        } catch (const Failure&) {
+            // The connection is gone, and its session with it.
+        }
+    }
+    RegistryDatabaseLeft(const RegistryDatabaseLeft&) = delete;
+    RegistryDatabaseLeft& operator=(const RegistryDatabaseLeft&) = delete;
+
+private:
+    Connection& connection_;
+};
+
 // The order of checks and questions, then the change; fills the outcome as it goes. A restore
 // reads its statements from restoreFrom.
 void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
@@ -113,6 +137,9 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
         outcome.ending = Ending::registryTablesHeld;
         return;
     }
+    std::optional<RegistryDatabaseLeft> left;
+    if (outcome.operation == RegistryOperation::create || outcome.operation == RegistryOperation::restore)
+        left.emplace(connection);
     switch (outcome.operation) {
     case RegistryOperation::create:
         runCreateSequence(connection, *password.text(),

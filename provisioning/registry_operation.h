@@ -88,7 +88,9 @@ struct OperationOutcome {
 // one holding a table the operation changes; when the registry is in use only after the user's
 // yes and a copy written first; with the tables' probe repeated just before the change. Nothing
 // that changes the server is sent before every check has passed. The server's failures are
-// returned in the outcome, never raised.
+// returned in the outcome, never raised. Whatever the change did, the session's database is not
+// `zelmora` afterwards, so a connection kept open for the next operation is no other copy's
+// "connection that uses the registry".
 OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
                                       OperationFrontEnd& frontEnd);
 

@@ -58,6 +58,13 @@ std::vector<ListedCopy> listCopies(const QString& folder)
     return copies;
 }
 
+std::size_t firstChoice(const std::vector<ListedCopy>& copies)
+{
+    const auto restorable = std::find_if(copies.begin(), copies.end(),
+                                         [](const ListedCopy& copy) { return copy.contents.has_value(); });
+    return restorable == copies.end() ? 0 : static_cast<std::size_t>(restorable - copies.begin());
+}
+
 provisioning::FileCopySource copySourceAt(const QString& path)
 {
     return provisioning::FileCopySource(std::filesystem::path(path.toStdU16String()));

@@ -23,7 +23,8 @@ QString restoreCompletionMessage(const provisioning::CopyContents& contents);
 // that nothing changed.
 QString copyRefusedMessage(const QString& path, const QString& reason);
 
-// The restore was stopped before its end: the registry is as it was.
+// The restore was stopped before its end: the registry is as it was. A copy made before the
+// restore stays, and copyNote names it below this text, as below the completion message.
 QString restoreStoppedMessage();
 
 } // namespace user_side

@@ -1,12 +1,13 @@
 // An interrupt that reaches a command at a known step: SIGTERM (a deployment tool's time-out) or
 // SIGINT (Ctrl+C) while the program is held in a write to its standard error, whose pipe the test
 // filled beforehand. Before the change nothing changes and no copy is left; in the middle of the
-// create sequence the sequence runs to its end.
+// create sequence the sequence runs to its end; in a restore, after the copy made before it,
+// the registry stays as it was and the copy's path is printed.
 #include "local_server.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -45,23 +46,26 @@ std::vector<std::string> programEnvironment()
     return variables;
 }
 
-// The program run with a standard error that is full from the start: its first line there
+// The program run with a standard error that is full from the start, or has room for `room`
+// bytes: its first line there that does not fit (a line is one write, whole or not at all)
 // holds it in write() until the test drains the pipe.
 class HeldCommand {
 public:
-    HeldCommand(const std::vector<std::string>& arguments, const fs::path& outputFile)
+    HeldCommand(const std::vector<std::string>& arguments, const fs::path& outputFile, std::size_t room = 0)
     {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
         errorRead_ = ends[0];
         fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+        if (capacity <= 0 || room >= static_cast<std::size_t>(capacity))
+            throw std::runtime_error("no room for that in the pipe");
         fcntl(ends[1], F_SETFL, O_NONBLOCK);
         const std::string filler(512, '.');
-        for (;;) {
-            const ssize_t written = write(ends[1], filler.data(), filler.size());
-            if (written < 0 && errno == EAGAIN)
-                break;
+        while (filled_ < static_cast<std::size_t>(capacity) - room) {
+            const ssize_t written = write(ends[1], filler.data(),
+                                          std::min(filler.size(), static_cast<std::size_t>(capacity) - room - filled_));
             if (written < 0)
                 throw std::runtime_error("filling the pipe");
             filled_ += static_cast<std::size_t>(written);
@@ -221,6 +225,56 @@ TEST_F(InterruptedCommand, DuringTheCreateSequenceRunsItToItsEnd)
                                    " + (SELECT COUNT(*) FROM zelmora.kifiz) + (SELECT COUNT(*) FROM zelmora.tulaj)"
                                    " + (SELECT COUNT(*) FROM zelmora.hrsz)"),
               "5");
+}
+
+// A restore over a registry in use with --yes, interrupted once the copy before it is made:
+// the restore stops, the registry is as it was, and the copy's path is printed, as after a
+// restore run to its end.
+TEST_F(InterruptedCommand, DuringARestoreStopsItAndSaysWhereTheCopyMadeFirstIs)
+{
+    ASSERT_EQ(run({"--create"}), 0);
+    local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Az iroda bérlője')");
+    ASSERT_EQ(run({"--remove", "--yes", "--copy-folder", (folder_ / "removed").string()}), 0);
+    const fs::path copy = fs::directory_iterator(folder_ / "removed")->path();
+    const auto registryInUse = [&] {
+        local_server::forgetRegistry();
+        ASSERT_EQ(run({"--create"}), 0);
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')");
+    };
+    const fs::path copies = folder_ / "copies";
+    const std::vector<std::string> restore{"--restore", copy.string(), "--yes", "--copy-folder", copies.string()};
+
+    // Run to its end once: how much it writes to standard error before the restore's first line.
+    registryInUse();
+    std::string errorText;
+    {
+        HeldCommand whole(restore, folder_ / "output.txt");
+        ASSERT_EQ(whole.finish(errorText), 0) << errorText;
+    }
+    const std::size_t beforeRestoring = errorText.find("Visszaállítás:");
+    ASSERT_NE(beforeRestoring, std::string::npos) << errorText;
+    ASSERT_NE(errorText.find("Másolat: 100%"), std::string::npos) << errorText;
+
+    // The same again, held at that line.
+    registryInUse();
+    fs::remove_all(copies);
+    const auto before = local_server::registryState();
+    HeldCommand command(restore, folder_ / "output.txt", beforeRestoring);
+    ASSERT_TRUE(command.waitUntilHeld());
+    command.signal(SIGTERM);
+    EXPECT_EQ(command.finish(errorText), 130) << errorText;
+    EXPECT_EQ(errorText.find("Visszaállítás:"), beforeRestoring) << errorText;
+    EXPECT_NE(errorText.find("Megszakítva. Az adatbázis nem változott."), std::string::npos) << errorText;
+    EXPECT_EQ(local_server::registryState(), before);
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(copies))
+        made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(contentsOf(folder_ / "output.txt"),
+              "A visszaállítás előtt a program másolatot készített az adatbázisról:\n" + made.front().string() + "\n");
+    local_server::query("DROP DATABASE zelmora");
+    local_server::runScript(made.front().string());
+    EXPECT_EQ(local_server::registryState(), before);
 }
 
 } // namespace

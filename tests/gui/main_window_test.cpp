@@ -114,7 +114,8 @@ public:
     // The statements that change something, in order.
     QStringList changing() const { return sent.filter(QRegularExpression(QStringLiteral("^(?!query )"))); }
     // Whether the operation lock came first and went last, and no read-only query came after
-    // the first statement that changes something but the lock's release.
+    // the first statement that changes something but the lock's release and, right before it,
+    // the session's leaving the registry database where the operation made it the session's.
     bool queriesFirst() const
     {
         if (sent.size() < 2 || !sent.first().contains(QStringLiteral("GET_LOCK("))
@@ -123,7 +124,10 @@ public:
         const auto firstChange = std::find_if(sent.begin(), sent.end(), [](const QString& text) {
             return !text.startsWith(QStringLiteral("query "));
         });
-        return std::none_of(firstChange, sent.end() - 1, [](const QString& text) {
+        auto checkedUpTo = sent.end() - 1;
+        if (firstChange < checkedUpTo && checkedUpTo[-1] == QStringLiteral("query USE information_schema\r\n"))
+            --checkedUpTo;
+        return std::none_of(firstChange, checkedUpTo, [](const QString& text) {
             return text.startsWith(QStringLiteral("query "));
         });
     }

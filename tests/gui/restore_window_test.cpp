@@ -1,7 +1,8 @@
 // The way back from a copy in the window: "Visszaállítás másolatból…" lists the copies newest
-// first with what they hold; a registry in use is asked about ("Nem" the default, no
-// account-only answer) and copied first; the completion box says what came back; "Mégse" in
-// the progress window leaves the registry as it was.
+// first with what they hold, the newest that can be restored chosen; a registry in use is asked
+// about ("Nem" the default, no account-only answer) and copied first; the completion box says
+// what came back; "Mégse" in the progress window leaves the registry as it was, and its box
+// says where the copy made first is.
 #include "gui/main_window.h"
 #include "gui/restore_dialog.h"
 #include "local_server.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -125,6 +128,44 @@ private slots:
         QVERIFY(dialog.otherFileButton->text().contains(QLatin1Char('&')));
         QVERIFY(dialog.restoreButton->isEnabled());
         QCOMPARE(dialog.copyList->currentRow(), 0);
+    }
+
+    // The list opens on the newest copy that can be restored: newer ones that cannot (cut short
+    // here) keep their places with their reasons. When none can, on the newest, whose choice
+    // then says why in full.
+    void theNewestCopyThatCanBeRestoredIsChosenAtFirst_data()
+    {
+        QTest::addColumn<QList<bool>>("whole");  // newest first
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("the newest whole") << QList<bool>{true, true} << 0;
+        QTest::newRow("the newest cut short") << QList<bool>{false, true} << 1;
+        QTest::newRow("the two newest cut short") << QList<bool>{false, false, true, true} << 2;
+        QTest::newRow("all cut short") << QList<bool>{false, false} << 0;
+    }
+    void theNewestCopyThatCanBeRestoredIsChosenAtFirst()
+    {
+        QFETCH(QList<bool>, whole);
+        QFETCH(int, chosen);
+        QStringList files;  // newest first
+        for (qsizetype k = 0; k < whole.size(); ++k) {
+            files << writeCopyAt(QDateTime(QDate(2026, 6, 30), QTime(12, 0)).addDays(-k));
+            if (!whole[k]) {
+                QFile file(files.last());
+                QVERIFY(file.resize(file.size() / 2));
+            }
+        }
+        gui::RestoreDialog dialog(folder);
+        QCOMPARE(dialog.copyList->count(), files.size());
+        for (int k = 0; k < dialog.copyList->count(); ++k) {
+            const QListWidgetItem* item = dialog.copyList->item(k);
+            QCOMPARE(item->data(Qt::UserRole).toString(), files[k]);
+            QVERIFY2(item->text().contains(QStringLiteral("bérlők: 3 sor")) == whole[k], qPrintable(item->text()));
+        }
+        QCOMPARE(dialog.copyList->currentRow(), chosen);
+        QVERIFY(dialog.restoreButton->isEnabled());
+        QTest::keyClick(dialog.copyList, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.chosenFile(), files[chosen]);
     }
 
     // In use: the question (Igen/Nem, Nem the default), the copy first, then the restore and a
@@ -242,6 +283,49 @@ private slots:
         QVERIFY2(!refusal.text.contains(QStringLiteral("'zelmora'@'%'")) && !listed.contains(QStringLiteral("'zelmora'@'%'")), qPrintable(refusal.text));
         QCOMPARE(registryState(), before);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files).size(), 1);
+    }
+
+    // "Mégse" after the copy made first: the box says where that copy is, as the completion box
+    // does, and the copy holds the registry, which is as it was.
+    void mégseAfterTheCopyFirstSaysWhereTheCopyIs()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        local_server::query("INSERT INTO zelmora.berlo (bNev) VALUES ('Később Ödön')");
+        const std::string changed = registryState();
+        HeldAtFirstRows held(*connection);
+        gui::MainWindow form(held);
+        form.copyFolder = folder;
+        SeenBox question, stopped;
+        ModalAnswers answers;
+        answers.then(question.answer(QStringLiteral("&Igen"))).then(stopped.answer());
+        // The copy's own progress window may come up first: it is left to close by itself.
+        std::function<void(QWidget*)> stopTheRestore = [&](QWidget* modal) {
+            if (modal->objectName() == QLatin1String("CopyProgress")) {
+                answers.duringCopy(stopTheRestore);
+                return;
+            }
+            QCOMPARE(modal->objectName(), QStringLiteral("RestoreProgress"));
+            QTest::keyClick(modal, Qt::Key_Escape);
+            held.answered = true;
+        };
+        answers.duringCopy(stopTheRestore);
+        form.restoreFromFile(copy);
+        QVERIFY(held.answered);
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(question.name, QStringLiteral("DataLossQuestion"));
+        QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
+        QVERIFY2(stopped.text.startsWith(QStringLiteral("A visszaállítás leállt")), qPrintable(stopped.text));
+        QCOMPARE(registryState(), changed);
+        QStringList made = QDir(folder).entryList({QStringLiteral("zelmora-*.sql")}, QDir::Files);
+        made.removeOne(QFileInfo(copy).fileName());
+        QCOMPARE(made.size(), 1);
+        const QString first = QDir(folder).filePath(made.first());
+        QCOMPARE(stopped.note, QStringLiteral("A visszaállítás előtt a program másolatot készített az adatbázisról:\n")
+                                   + QDir::toNativeSeparators(first));
+        local_server::query("DROP DATABASE zelmora");
+        local_server::runScript(QFile::encodeName(first).toStdString());
+        QCOMPARE(registryState(), changed);
     }
 
     // "Mégse" in the restore's progress window: the registry stays as it was, and nothing of the
