@@ -420,7 +420,8 @@ void Restore::undo()
 } // namespace
 
 void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_view applicationPassword,
-                         const std::function<void(const CopyProgress&)>& progress)
+                         const std::function<void(const CopyProgress&)>& progress,
+                         const std::function<void()>& noMoreStops)
 {
     checkApplicationPassword(applicationPassword);
     const SessionSettings session(connection);
@@ -429,6 +430,8 @@ void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_v
         restore.stage(copy, progress);
         restore.replace(applicationPassword);
     } catch (const std::exception& cause) {
+        if (noMoreStops)
+            noMoreStops();
         try {
             restore.undo();
         } catch (const Failure& failure) {
@@ -443,6 +446,8 @@ void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_v
                           failure->errorNumber(), failure->detail());
         throw;
     }
+    if (noMoreStops)
+        noMoreStops();
     restore.clearAway();
 }
 
