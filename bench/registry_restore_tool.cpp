@@ -5,6 +5,7 @@
 // The application password comes from ZELMORA_APP_PASSWORD ("bench-password" when unset).
 #include "process_memory.h"
 #include "provisioning/client_connection.h"
+#include "provisioning/copy_file_source.h"
 #include "provisioning/copy_script.h"
 #include "provisioning/registry_restore.h"
 

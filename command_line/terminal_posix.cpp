@@ -4,23 +4,38 @@
 
 #include <QStringDecoder>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace command_line::terminal {
 namespace {
 
-// Written by the signal handler, so a plain flag of the one type a handler may write.
-volatile std::sig_atomic_t interruptNoted = 0;
+// Written by the signal handler and read by any thread: a lock-free atomic, which a handler may
+// write.
+std::atomic<bool> interruptNoted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+// A byte an interrupt, from the signal handler to InterruptWatch's thread (the self-pipe: write()
+// is one of the few calls a handler may make). Made once, by deferInterrupts(); -1 before.
+std::atomic<int> interruptPipeRead = -1;
+std::atomic<int> interruptPipeWrite = -1;
 
 extern "C" void noteInterrupt(int /*signal*/)
 {
-    interruptNoted = 1;
+    const int savedErrno = errno;
+    interruptNoted = true;
+    if (const int pipe = interruptPipeWrite; pipe >= 0)
+        [[maybe_unused]] const ssize_t written = ::write(pipe, "!", 1);  // a full pipe has a wake-up waiting already
+    errno = savedErrno;
 }
 
 // Echo off on the terminal for the scope's lifetime.
@@ -68,6 +83,13 @@ void write(Stream stream, const QString& text)
 
 void deferInterrupts()
 {
+    if (interruptPipeWrite < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            interruptPipeRead = ends[0];
+            interruptPipeWrite = ends[1];
+        }
+    }
     struct sigaction action {};
     action.sa_handler = noteInterrupt;
     sigemptyset(&action.sa_mask);
@@ -78,7 +100,44 @@ void deferInterrupts()
 
 bool interrupted()
 {
-    return interruptNoted != 0;
+    return interruptNoted;
+}
+
+struct InterruptWatch::Watcher {
+    int stop[2] = {-1, -1};  // written by the destructor
+    std::thread thread;
+};
+
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : watcher_(std::make_unique<Watcher>())
+{
+    if (pipe2(watcher_->stop, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2");
+    watcher_->thread = std::thread([stop = watcher_->stop[0], onInterrupt = std::move(onInterrupt)] {
+        for (;;) {
+            pollfd waited[2] = {{interruptPipeRead, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (poll(waited, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;  // the signal's handler ran on this thread: its byte is in the pipe
+                return;
+            }
+            if (waited[1].revents != 0)
+                return;
+            if (waited[0].revents != 0) {
+                char drained[64];
+                while (::read(interruptPipeRead, drained, sizeof drained) > 0) {
+                }
+                onInterrupt();
+            }
+        }
+    });
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    [[maybe_unused]] const ssize_t written = ::write(watcher_->stop[1], "", 1);
+    watcher_->thread.join();
+    ::close(watcher_->stop[0]);
+    ::close(watcher_->stop[1]);
 }
 
 bool inputIsTerminal()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
@@ -13,12 +14,20 @@ namespace {
 
 // Set by the console's control handler, which Windows runs on a thread of its own.
 std::atomic<bool> interruptNoted = false;
+// Set with each interrupt, for InterruptWatch's thread; made once, by deferInterrupts().
+std::atomic<HANDLE> interruptEvent = nullptr;
 
 BOOL WINAPI noteInterrupt(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     interruptNoted = true;
+    if (const HANDLE wake = interruptEvent; wake != nullptr)
+        SetEvent(wake);
+    // Windows ends the process once the handler of a closed console returns (or after its own
+    // time-out): the handler waits instead, for the program to stop its operation and exit.
+    if (event == CTRL_CLOSE_EVENT)
+        Sleep(INFINITE);
     return TRUE;
 }
 
@@ -164,12 +173,39 @@ void write(Stream stream, const QString& text)
 
 void deferInterrupts()
 {
+    if (interruptEvent.load() == nullptr)
+        interruptEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(noteInterrupt, TRUE);
 }
 
 bool interrupted()
 {
     return interruptNoted;
+}
+
+struct InterruptWatch::Watcher {
+    HANDLE stop = nullptr;  // set by the destructor
+    std::thread thread;
+};
+
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : watcher_(std::make_unique<Watcher>())
+{
+    watcher_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (watcher_->stop == nullptr)
+        throw std::runtime_error("CreateEventW");
+    watcher_->thread = std::thread([stop = watcher_->stop, onInterrupt = std::move(onInterrupt)] {
+        const HANDLE waited[2] = {stop, interruptEvent.load()};
+        const DWORD count = waited[1] != nullptr ? 2 : 1;
+        while (WaitForMultipleObjects(count, waited, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+            onInterrupt();
+    });
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    SetEvent(watcher_->stop);
+    watcher_->thread.join();
+    CloseHandle(watcher_->stop);
 }
 
 bool inputIsTerminal()

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 
 namespace command_line {
 namespace {
@@ -108,12 +109,78 @@ void readPassword(const Options& options, std::optional<std::string>& password)
     }
 }
 
+// Ends the statement the server runs for the command when an interrupt comes, while the
+// operation allows it (allowStatementStop): a wait for a lock another connection holds, say,
+// ends at once instead of at its time-out.
+class StatementStop {
+public:
+    explicit StatementStop(provisioning::ClientConnection& connection) : connection_(connection) {}
+
+    // Waits for a stop being sent, so that none reaches a statement past this.
+    void allow(bool allowed)
+    {
+        const std::lock_guard lock(mutex_);
+        allowed_ = allowed;
+    }
+
+    void interrupt()
+    {
+        const std::lock_guard lock(mutex_);
+        if (!allowed_)
+            return;
+        try {
+            connection_.cancelStatement();
+        } catch (const Failure&) {
+            // The statement ends as it would have; the operation stops at its next step.
+        }
+    }
+
+private:
+    provisioning::ClientConnection& connection_;
+    std::mutex mutex_;
+    bool allowed_ = false;
+};
+
+// A copy's file that stops being read once an interrupt came: its check and the restore end
+// then, whatever the file's size.
+class InterruptibleCopy final : public provisioning::CopySource {
+public:
+    explicit InterruptibleCopy(provisioning::FileCopySource file) : file_(std::move(file)) {}
+
+    void rewind() override
+    {
+        stopIfInterrupted();
+        file_.rewind();
+    }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        stopIfInterrupted();
+        return file_.read(buffer, size);
+    }
+    std::optional<std::uint64_t> size() override { return file_.size(); }
+    void seek(std::uint64_t offset) override
+    {
+        stopIfInterrupted();
+        file_.seek(offset);
+    }
+
+private:
+    static void stopIfInterrupted()
+    {
+        if (terminal::interrupted())
+            throw provisioning::OperationStopped();
+    }
+
+    provisioning::FileCopySource file_;
+};
+
 // The person's part, answered from the options: a registry in use loses data only with --yes,
 // and then after its copy, whose progress goes to standard error as the labels' texts do.
 class CommandFrontEnd final : public provisioning::OperationFrontEnd {
 public:
-    CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password)
-        : yes_(options.yes), copyFolder_(std::move(copyFolder)), restoreFile_(options.restoreFile),
+    CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password,
+                    StatementStop& statementStop)
+        : statementStop_(statementStop), yes_(options.yes), copyFolder_(std::move(copyFolder)), restoreFile_(options.restoreFile),
           folderOwner_(options.copyFolder.isEmpty() ? user_side::copy_folder::Owner::program
                                                     : user_side::copy_folder::Owner::user),
           password_(password)
@@ -184,11 +251,14 @@ public:
         restoreShown_ = percent;
     }
 
+    void allowStatementStop(bool allowed) override { statementStop_.allow(allowed); }
+
     const QString& refusal() const { return refusal_; }
     const QString& copyFolder() const { return copyFolder_; }
     const QString& restoreFile() const { return restoreFile_; }
 
 private:
+    StatementStop& statementStop_;
     bool yes_;
     QString copyFolder_;
     QString restoreFile_;
@@ -278,8 +348,20 @@ void showCopyPath(const provisioning::OperationOutcome& outcome)
 int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
 {
     using user_side::Retry;
+    // An interrupt ends a waiting statement with an error (and the copy made before, if one was
+    // being written); the operation stopped before its change, or undid it.
+    const bool statementStopped = outcome.ending == Ending::failed && outcome.failure
+        && [&] {
+               try {
+                   std::rethrow_exception(outcome.failure);
+               } catch (const Failure& failure) {
+                   return provisioning::isStatementInterrupted(failure);
+               } catch (const std::exception&) {
+                   return false;
+               }
+           }();
     const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped
-        || outcome.ending == Ending::restoreStopped;
+        || outcome.ending == Ending::restoreStopped || outcome.ending == Ending::copyFailed || statementStopped;
     if (terminal::interrupted() && stoppedByInterrupt) {
         say(Stream::error, kInterruptedMessage);
         showCopyPath(outcome);  // a restore stopped after the copy made before it
@@ -344,7 +426,7 @@ provisioning::OperationOutcome runOperation(provisioning::Connection& connection
 {
     if (options.command != Command::restore)
         return provisioning::runRegistryOperation(connection, operationOf(options.command), frontEnd);
-    provisioning::FileCopySource copy = user_side::copySourceAt(QFileInfo(options.restoreFile).absoluteFilePath());
+    InterruptibleCopy copy(user_side::copySourceAt(QFileInfo(options.restoreFile).absoluteFilePath()));
     return provisioning::runRegistryRestore(connection, copy, frontEnd);
 }
 
@@ -374,7 +456,9 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
     bool administratorTried = false;
     if (const std::optional<int> refused = logIn(connection, administratorTried))
         return *refused;
-    CommandFrontEnd frontEnd(options, copyFolderOf(options), password.text());
+    StatementStop statementStop(connection);
+    const terminal::InterruptWatch interruptWatch([&statementStop] { statementStop.interrupt(); });
+    CommandFrontEnd frontEnd(options, copyFolderOf(options), password.text(), statementStop);
     for (;;) {
         if (terminal::interrupted()) {
             say(Stream::error, kInterruptedMessage);

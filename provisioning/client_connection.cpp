@@ -171,6 +171,11 @@ bool isLockWaitTimeout(const Failure& failure)
     return failure.errorNumber() == ER_LOCK_WAIT_TIMEOUT;
 }
 
+bool isStatementInterrupted(const Failure& failure)
+{
+    return failure.errorNumber() == ER_QUERY_INTERRUPTED;
+}
+
 OtherMachineInOptionFiles::OtherMachineInOptionFiles(const std::string& host, std::string detail)
     : Failure("A MySQL beállítófájljai (my.cnf, my.ini) másik gépet neveznek meg szerverként: \u201e"
                   + host
@@ -189,6 +194,32 @@ ClientConnection::~ClientConnection()
     wipe(settings_.password);
 }
 
+void ClientConnection::adopt(MYSQL* handle)
+{
+    handle_ = handle;
+    const std::lock_guard lock(sessionMutex_);
+    wipe(session_.login.password);
+    session_ = {};
+    if (handle != nullptr)
+        session_ = {settings_, library_, library_->threadId(handle)};
+}
+
+void ClientConnection::cancelStatement()
+{
+    std::unique_lock lock(sessionMutex_);
+    if (session_.id == 0)
+        return;
+    ConnectionSettings login = session_.login;
+    const unsigned long id = session_.id;
+    ClientConnection other(std::move(login));
+    other.library_ = session_.library;
+    lock.unlock();
+    other.settings_.database.clear();
+    if (other.library_->threadInit != nullptr)
+        other.library_->threadInit();
+    other.execute({"KILL QUERY " + std::to_string(id)});
+}
+
 void ClientConnection::logInAs(std::string user, std::string password)
 {
     std::swap(settings_.user, user);
@@ -196,7 +227,7 @@ void ClientConnection::logInAs(std::string user, std::string password)
     try {
         MYSQL* const handle = logIn();
         close();
-        handle_ = handle;
+        adopt(handle);
     } catch (...) {
         std::swap(settings_.user, user);
         std::swap(settings_.password, password);
@@ -214,7 +245,7 @@ std::string ClientConnection::userFromOptionFiles() const
 void ClientConnection::open()
 {
     if (!isOpen())
-        handle_ = logIn();
+        adopt(logIn());
 }
 
 MYSQL* ClientConnection::logIn()
@@ -311,8 +342,11 @@ MYSQL* ClientConnection::connect(const std::string& database, LoginProtection pr
 
 void ClientConnection::close()
 {
-    if (handle_ != nullptr)
-        library_->close(std::exchange(handle_, nullptr));
+    if (handle_ != nullptr) {
+        MYSQL* const handle = handle_;
+        adopt(nullptr);
+        library_->close(handle);
+    }
 }
 
 void ClientConnection::raiseClientError()

@@ -6,6 +6,7 @@
 #include "provisioning/option_files.h"
 
 #include <memory>
+#include <mutex>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -54,6 +55,12 @@ public:
     // The user the option files gave the last login, when it logged in as that one (the
     // settings named no user); empty otherwise.
     std::string userFromOptionFiles() const;
+    // Ends, from any thread, the statement the connection's session is running: another login
+    // with the same settings asks the server to (KILL QUERY), which ends a statement waiting for a
+    // lock too, with error 1317 (isStatementInterrupted). The session stays open; a statement
+    // that has ended meanwhile is not touched, nor the next one. Nothing when the connection is
+    // closed; raises Failure when the other login fails.
+    void cancelStatement();
 
     void execute(const StatementText& statement) override;
     std::vector<ResultRow> query(const StatementText& statement) override;
@@ -87,10 +94,22 @@ private:
     void readResults(std::vector<ResultRow>* firstRows);
     void collectRows(st_mysql_res* result, std::vector<ResultRow>& rows) const;
 
+    // The connection from here on: open with this session (null: closed).
+    void adopt(st_mysql* handle);
+
     ConnectionSettings settings_;
     OptionFileLogin fromFiles_;  // as read at the last login
     std::shared_ptr<const ClientLibrary> library_;
     st_mysql* handle_ = nullptr;
+    // The open session as cancelStatement() finds it from another thread: its login and its id
+    // on the server (0: none).
+    struct Session {
+        ConnectionSettings login;
+        std::shared_ptr<const ClientLibrary> library;
+        unsigned long id = 0;
+    };
+    std::mutex sessionMutex_;
+    Session session_;
 };
 
 // "SQL Error: " and the message without leading and trailing blanks and control characters,
@@ -109,5 +128,8 @@ bool isRightsRefusal(const Failure& failure);
 // Whether the server ended a statement that waited for a lock another connection held longer
 // than the session's lock wait timeout.
 bool isLockWaitTimeout(const Failure& failure);
+
+// Whether the server ended the statement because another connection asked it to (KILL QUERY).
+bool isStatementInterrupted(const Failure& failure);
 
 } // namespace provisioning

@@ -54,6 +54,7 @@ std::string ClientLibrary::resolveAll()
     need("mysql_get_server_info", serverInfo);
     need("mysql_real_escape_string", realEscapeString);
     need("mysql_close", close);
+    need("mysql_thread_id", threadId);
     return missing;
 }
 

@@ -47,6 +47,7 @@ public:
     decltype(&::mysql_get_server_info) serverInfo = nullptr;
     decltype(&::mysql_real_escape_string) realEscapeString = nullptr;
     decltype(&::mysql_close) close = nullptr;
+    decltype(&::mysql_thread_id) threadId = nullptr;
     // Oracle's libraries only (5.7.6 and later); may stay null.
     using EscapeQuoteFunction = unsigned long (*)(MYSQL*, char*, const char*, unsigned long, char);
     EscapeQuoteFunction realEscapeStringQuote = nullptr;

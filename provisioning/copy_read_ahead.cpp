@@ -1,5 +1,7 @@
 #include "provisioning/copy_read_ahead.h"
 
+#include "provisioning/copy_bytes_guard.h"
+
 namespace provisioning::copy_script {
 
 CopyReadAhead::CopyReadAhead(CopySource& copy)
@@ -23,8 +25,9 @@ void CopyReadAhead::read(CopySource& copy)
 {
     std::exception_ptr failure;
     try {
+        CopyBytesGuard guarded(copy);  // from the start, where the constructor put the copy
         CopyChecker checker;
-        ScriptReader reader(copy, checker.reading());
+        ScriptReader reader(guarded, checker.reading());
         for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
             if (piece.kind == Piece::Kind::lineComment) {
                 checker.comment(piece);

@@ -1,6 +1,7 @@
 #include "provisioning/copy_script.h"
 
 #include "provisioning/account_grant.h"
+#include "provisioning/copy_bytes_guard.h"
 #include "provisioning/copy_statements.h"
 #include "provisioning/failure.h"
 
@@ -15,66 +16,6 @@
 #include <set>
 
 namespace provisioning {
-
-void CopySource::seek(std::uint64_t offset)
-{
-    rewind();
-    std::array<char, 1 << 16> skipped;
-    while (offset > 0) {
-        const std::size_t got = read(skipped.data(), static_cast<std::size_t>(std::min<std::uint64_t>(offset, skipped.size())));
-        if (got == 0)
-            return;
-        offset -= got;
-    }
-}
-
-// Opened at the first read, so that a file that cannot be read is refused where the copy is
-// checked, like one that is not a copy.
-FileCopySource::FileCopySource(std::filesystem::path path) : path_(std::move(path)) {}
-
-void FileCopySource::raiseUnreadable() const
-{
-    const std::u8string path = path_.u8string();
-    throw Failure("A másolat fájlja nem olvasható: " + std::string(path.begin(), path.end()) + ".");
-}
-
-void FileCopySource::rewind()
-{
-    file_.close();
-    file_.clear();
-    file_.open(path_, std::ios::binary);
-    if (!file_)
-        raiseUnreadable();
-}
-
-std::size_t FileCopySource::read(char* buffer, std::size_t size)
-{
-    if (!file_.is_open())
-        rewind();
-    file_.read(buffer, static_cast<std::streamsize>(size));
-    if (file_.bad())
-        raiseUnreadable();
-    return static_cast<std::size_t>(file_.gcount());
-}
-
-std::optional<std::uint64_t> FileCopySource::size()
-{
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path_, error);
-    if (error)
-        raiseUnreadable();
-    return bytes;
-}
-
-void FileCopySource::seek(std::uint64_t offset)
-{
-    if (!file_.is_open())
-        rewind();
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    if (!file_)
-        raiseUnreadable();
-}
 
 std::uint64_t CopyContents::rowsInAll() const
 {
@@ -1294,8 +1235,9 @@ CopyContents CopyChecker::finish()
 
 } // namespace copy_script
 
-CopyContents checkRegistryCopy(CopySource& copy)
+CopyContents checkRegistryCopy(CopySource& source)
 {
+    copy_script::CopyBytesGuard copy(source);
     copy.rewind();
     copy_script::CopyChecker checker;
     copy_script::ScriptReader reader(copy, checker.reading());
@@ -1336,8 +1278,9 @@ std::vector<std::string> commentLines(std::string_view text, bool fromEnd)
 
 } // namespace
 
-CopyContents readCopySummary(CopySource& copy)
+CopyContents readCopySummary(CopySource& source)
 {
+    copy_script::CopyBytesGuard copy(source);
     constexpr std::size_t kEnds = 64 * 1024;
     const std::optional<std::uint64_t> size = copy.size();
     if (!size || *size <= 2 * kEnds)

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +10,10 @@
 namespace provisioning {
 
 // The bytes of a registry copy (an SQL script written by writeRegistryCopy), read in order from
-// the start. The front ends implement it over their file class; FileCopySource is one over the
-// standard library. The restore calls rewind() and read() on a thread of its own (never two calls
-// at a time, and never while another thread uses the source): an implementation must not need
-// the thread that made it, as a Qt object with signals would.
+// the start. FileCopySource (copy_file_source.h) is one over a file. The restore calls rewind()
+// and read() on a thread of its own (never two calls at a time, and never while another thread
+// uses the source): an implementation must not need the thread that made it, as a Qt object
+// with signals would.
 class CopySource {
 public:
     virtual ~CopySource() = default;
@@ -28,24 +27,6 @@ public:
     virtual std::optional<std::uint64_t> size() { return std::nullopt; }
     // Reading goes on at the byte at offset (at most size()); by default read up to there.
     virtual void seek(std::uint64_t offset);
-};
-
-// A copy in a file, read through std::ifstream; the path may hold any letter (ő, ű) on Linux
-// and Windows alike.
-class FileCopySource final : public CopySource {
-public:
-    explicit FileCopySource(std::filesystem::path path);
-
-    void rewind() override;
-    std::size_t read(char* buffer, std::size_t size) override;
-    std::optional<std::uint64_t> size() override;
-    void seek(std::uint64_t offset) override;
-
-private:
-    [[noreturn]] void raiseUnreadable() const;
-
-    std::filesystem::path path_;
-    std::ifstream file_;
 };
 
 // A base table of a copy and the rows the copy holds for it.
@@ -73,6 +54,16 @@ struct CopyContents {
 
 // The largest statement a copy may hold; the program's own write at most about 512 KB.
 constexpr std::size_t kLargestCopyStatement = 16u << 20;
+
+// How every copy the program has written begins, its first line going on with the server's
+// version and ").".
+constexpr std::string_view kCopyHeaderStart = "-- A zelmora adatbázis másolata (";
+
+// The longest line a copy may hold. The writer ends each statement with a line break and puts
+// each row of an INSERT on a line of its own, so its longest line is one row, one line of a
+// definition or the closing "-- Sorok:" line: a line longer than the largest statement is in no
+// copy that can be restored. 1 MiB more leaves room for the delimiter and a comment beside it.
+constexpr std::size_t kLongestCopyLine = kLargestCopyStatement + (1u << 20);
 
 // Reads the whole copy once and checks that every statement is one the program's own copies
 // hold: their header and session settings, the database `zelmora` made and used, its tables

@@ -2,6 +2,7 @@
 
 #include "provisioning/connection.h"
 #include "provisioning/copy_statements.h"
+#include "provisioning/copy_script.h"
 #include "provisioning/failure.h"
 #include "provisioning/registry_use.h"
 
@@ -608,7 +609,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
         routine.text = portable(routine.text);
 
     Script script(write);
-    script << "-- A zelmora adatbázis másolata (" << connection.serverVersion() << ").\n"
+    script << kCopyHeaderStart << connection.serverVersion() << ").\n"
            << "-- Visszaállítás a programmal: az ablakában „Visszaállítás másolatból…”,\n"
            << "-- vagy parancssorból: zelmora-setup --restore FÁJL\n"
            << "-- Visszaállítás a szerver parancssori ügyfelével: mariadb < FÁJL  vagy  mysql < FÁJL"

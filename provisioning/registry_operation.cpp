@@ -137,6 +137,8 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
         outcome.ending = Ending::registryTablesHeld;
         return;
     }
+    if (outcome.operation != RegistryOperation::restore)
+        frontEnd.allowStatementStop(false);  // what the change has begun runs to its end
     std::optional<RegistryDatabaseLeft> left;
     if (outcome.operation == RegistryOperation::create || outcome.operation == RegistryOperation::restore)
         left.emplace(connection);
@@ -156,7 +158,8 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     case RegistryOperation::restore: {
         const std::uint64_t rows = outcome.restored ? outcome.restored->rowsInAll() : 0;
         restoreRegistryCopy(connection, *restoreFrom, *password.text(),
-                            [&](const CopyProgress& done) { frontEnd.restoreProgress(done, rows); });
+                            [&](const CopyProgress& done) { frontEnd.restoreProgress(done, rows); },
+                            [&] { frontEnd.allowStatementStop(false); });
         break;
     }
     }
@@ -168,6 +171,14 @@ void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
                 CopySource* restoreFrom)
 {
     CountingConnection counted(connection);
+    // Stops from outside end a statement only within the operation's own span.
+    struct StopSpan {
+        OperationFrontEnd& frontEnd;
+        explicit StopSpan(OperationFrontEnd& f) : frontEnd(f) { frontEnd.allowStatementStop(true); }
+        ~StopSpan() { frontEnd.allowStatementStop(false); }
+        StopSpan(const StopSpan&) = delete;
+        StopSpan& operator=(const StopSpan&) = delete;
+    } stopSpan(frontEnd);
     try {
         runChecked(counted, frontEnd, outcome, restoreFrom);
     } catch (const OperationStopped&) {
@@ -206,6 +217,9 @@ OperationOutcome runRegistryRestore(Connection& connection, CopySource& copy, Op
     } catch (const Failure&) {
         outcome.ending = Ending::copyRefused;
         outcome.failure = std::current_exception();
+        return outcome;
+    } catch (const OperationStopped&) {
+        outcome.ending = Ending::restoreStopped;  // by the copy's source, before anything was sent
         return outcome;
     }
     runGuarded(connection, frontEnd, outcome, &copy);

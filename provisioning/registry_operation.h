@@ -55,6 +55,11 @@ public:
         static_cast<void>(done);
         static_cast<void>(rowsInAll);
     }
+    // Whether a stop from outside (an interrupt) may now end the statement the server runs for
+    // the operation: from the operation's start on (true), until its change begins, for a restore
+    // until the registry is being put back after a failure or stop (false); the operation then
+    // runs to its end. By default nothing listens.
+    virtual void allowStatementStop(bool allowed) { static_cast<void>(allowed); }
 };
 
 // How a guarded operation ended.
@@ -95,7 +100,8 @@ OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation 
                                       OperationFrontEnd& frontEnd);
 
 // The restore from a copy in the same safe way: the copy is read and checked in full
-// (checkRegistryCopy) before anything else, and refused (copyRefused) before anything is sent;
+// (checkRegistryCopy) before anything else, and refused (copyRefused) before anything is sent
+// (restoreStopped when the copy's source raises OperationStopped);
 // then the order above, asking askBeforeDataLoss(restore, …) when the registry is in use
 // (accountOnly counts as keepData), and restoreRegistryCopy with the application password.
 OperationOutcome runRegistryRestore(Connection& connection, CopySource& copy, OperationFrontEnd& frontEnd);

@@ -428,7 +428,8 @@ void Restore::undo()
 } // namespace
 
 void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_view applicationPassword,
-                         const std::function<void(const CopyProgress&)>& progress)
+                         const std::function<void(const CopyProgress&)>& progress,
+                         const std::function<void()>& noMoreStops)
 {
     checkApplicationPassword(applicationPassword);
     const SessionSettings session(connection);
@@ -437,6 +438,8 @@ void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_v
         restore.stage(copy, progress);
         restore.replace(applicationPassword);
     } catch (const std::exception& cause) {
+        if (noMoreStops)
+            noMoreStops();
         try {
             restore.undo();
         } catch (const Failure& failure) {
@@ -451,6 +454,8 @@ void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_v
                           failure->errorNumber(), failure->detail());
         throw;
     }
+    if (noMoreStops)
+        noMoreStops();
     restore.clearAway();
 }
 

@@ -23,8 +23,11 @@ inline constexpr std::string_view kRestoreDatabase = "zelmora_visszaallitas";
 // place in one RENAME TABLE; after any failure, or OperationStopped from progress (called at
 // each table's start and after each INSERT), the registry is put back as it was and
 // kRestoreDatabase dropped before the exception goes on: a Failure then says first that the
-// restore failed and the registry is as it was. Raises Failure.
+// restore failed and the registry is as it was. noMoreStops is called where nothing may stop the
+// restore any more: right before the registry is put back, or once the copy stands in its place
+// and only what it replaced is cleared away. Raises Failure.
 void restoreRegistryCopy(Connection& connection, CopySource& copy, std::string_view applicationPassword,
-                         const std::function<void(const CopyProgress&)>& progress);
+                         const std::function<void(const CopyProgress&)>& progress,
+                         const std::function<void()>& noMoreStops = {});
 
 } // namespace provisioning

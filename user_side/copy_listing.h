@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/copy_script.h"
+#include "provisioning/copy_file_source.h"
 
 #include <QDateTime>
 #include <QString>

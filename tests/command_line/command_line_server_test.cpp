@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -964,6 +965,45 @@ TEST_F(Restore, RefusesAChangedFileBeforeSendingAnything)
     }
     const ProgramRun missing = run(withCopyFolder({"--restore", (folder_ / "nincs.sql").string(), "--password-stdin"}), kInput);
     EXPECT_EQ(missing.exitCode, 11) << missing;
+    expectNothingChanged(before, serverPicture());
+    EXPECT_EQ(copiesMade(), std::vector<fs::path>());
+}
+
+// A file that is no copy at all ends the command at once (11), however it reads: a named pipe
+// without a writer, /dev/zero, a folder and a large file of random bytes.
+TEST_F(Restore, RefusesAFileThatIsNoCopyAtOnce)
+{
+    prepare(Registry::inUse);
+    const fs::path fifo = folder_ / "cső.sql";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = folder_ / "nullák.sql";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path binary = folder_ / "adatok.sql";
+    {
+        std::ofstream out(binary, std::ios::binary);
+        std::mt19937 random(44);
+        std::string block(1 << 20, '\0');
+        for (int k = 0; k < 64; ++k) {
+            for (char& byte : block)
+                byte = static_cast<char>(random());
+            out << block;
+        }
+    }
+    const std::vector<std::pair<fs::path, std::string>> files = {
+        {fifo, "nem közönséges fájl, hanem nevesített cső (FIFO)."},
+        {zero, "nem közönséges fájl, hanem eszköz."},
+        {folder_, "nem közönséges fájl, hanem mappa."},
+        {binary, "nem úgy kezdődik, ahogy a program másolatai"},
+    };
+    const ServerPicture before = serverPicture();
+    for (const auto& [file, reason] : files) {
+        SCOPED_TRACE(file.string());
+        const ProgramRun result = run(withCopyFolder({"--restore", file.string(), "--yes", "--password-stdin"}), kInput);
+        EXPECT_EQ(result.exitCode, 11) << result;
+        EXPECT_NE(result.err.find("A fájl nem a program másolata, ezért nem állítható vissza: "), std::string::npos) << result;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result;
+        EXPECT_NE(result.err.find("Az adatbázis nem változott."), std::string::npos) << result;
+    }
     expectNothingChanged(before, serverPicture());
     EXPECT_EQ(copiesMade(), std::vector<fs::path>());
 }

@@ -2,8 +2,13 @@
 // SIGINT (Ctrl+C) while the program is held in a write to its standard error, whose pipe the test
 // filled beforehand. Before the change nothing changes and no copy is left; in the middle of the
 // create sequence the sequence runs to its end; in a restore, after the copy made before it,
-// the registry stays as it was and the copy's path is printed.
+// the registry stays as it was and the copy's path is printed. A restore ends on SIGTERM, SIGINT
+// and SIGHUP while it reads a copy that would take minutes to read, and while the server keeps it
+// waiting for a lock that another connection holds, with the registry as it was and no staging
+// database left.
 #include "local_server.h"
+#include "provisioning/client_connection.h"
+#include "provisioning/registry_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +26,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,12 +159,89 @@ private:
     std::size_t filled_ = 0;
 };
 
+// The program run with its standard output and error in files, so that nothing holds it.
+class StartedCommand {
+public:
+    StartedCommand(const std::vector<std::string>& arguments, const fs::path& folder)
+        : output_(folder / "output.txt"), errors_(folder / "errors.txt")
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        const char* program = std::getenv("ZELMORA_PROGRAM");
+        std::vector<std::string> words{program != nullptr ? program : "zelmora-setup"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = programEnvironment();
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + words[0]);
+    }
+    ~StartedCommand()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    StartedCommand(const StartedCommand&) = delete;
+    StartedCommand& operator=(const StartedCommand&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running()
+    {
+        siginfo_t ended{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+    }
+    void signal(int number) { kill(pid_, number); }
+
+    // Its exit status once it has ended; one still running after two minutes is killed (137).
+    int finish()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (running() && std::chrono::steady_clock::now() < giveUp) {
+            const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+            pollfd ended{pidFd, POLLIN, 0};
+            poll(&ended, 1, 1000);
+            close(pidFd);
+        }
+        if (running())
+            kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string errors() const;
+
+private:
+    fs::path output_;
+    fs::path errors_;
+    pid_t pid_ = -1;
+};
+
 std::string contentsOf(const fs::path& file)
 {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string StartedCommand::errors() const
+{
+    return contentsOf(errors_);
 }
 
 class InterruptedCommand : public testing::Test {
@@ -275,6 +361,116 @@ TEST_F(InterruptedCommand, DuringARestoreStopsItAndSaysWhereTheCopyMadeFirstIs)
     local_server::query("DROP DATABASE zelmora");
     local_server::runScript(made.front().string());
     EXPECT_EQ(local_server::registryState(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A restore interrupted while it reads its copy, or while the server keeps it waiting.
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+class InterruptedRestore : public InterruptedCommand {
+protected:
+    void SetUp() override
+    {
+        InterruptedCommand::SetUp();
+        ASSERT_EQ(run({"--create"}), 0);
+        local_server::waitUntilNoRegistrySessions();
+        before_ = local_server::registryState();
+    }
+
+    // The program ended by the interrupt, the registry as it was, no staging database.
+    void expectStoppedWithNothingChanged(StartedCommand& command)
+    {
+        EXPECT_EQ(command.finish(), 130) << command.errors();
+        EXPECT_NE(command.errors().find("Megszakítva. Az adatbázis nem változott."), std::string::npos)
+            << command.errors();
+        EXPECT_EQ(local_server::registryState(), before_);
+        EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA"
+                                       " WHERE SCHEMA_NAME LIKE 'zelmora\\_visszaallitas%'"),
+                  "0");
+    }
+
+    std::map<std::string, std::string> before_;
+};
+
+// Whether the program reads the file through a descriptor that has got past its start.
+bool readingFile(pid_t pid, const fs::path& file)
+{
+    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+        if (fs::read_symlink(entry.path(), error) != file)
+            continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        unsigned long long position = 0;
+        if (info >> field >> position && field == "pos:" && position > 0)
+            return true;
+    }
+    return false;
+}
+
+// The copy is a sparse file of 64 GiB that begins as a copy does and holds a line break every
+// 16 MiB, blank in between: the program would read it for minutes and then call it incomplete.
+TEST_F(InterruptedRestore, WhileReadingTheCopy)
+{
+    const fs::path copy = folder_ / "hosszú másolat.sql";
+    {
+        const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string header = "-- A zelmora adatbázis másolata (10.11.6-MariaDB).\n";
+        ASSERT_EQ(write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+        constexpr off_t kLine = off_t{16} << 20;
+        constexpr off_t kSize = off_t{64} << 30;
+        for (off_t at = kLine; at < kSize; at += kLine)
+            ASSERT_EQ(pwrite(fd, "\n", 1, at), 1);
+        ASSERT_EQ(ftruncate(fd, kSize), 0);
+        close(fd);
+    }
+    for (const int signal : kSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        StartedCommand command({"--restore", copy.string(), "--yes"}, folder_);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (command.running() && !readingFile(command.pid(), copy) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(readingFile(command.pid(), copy)) << command.errors();
+        command.signal(signal);
+        expectStoppedWithNothingChanged(command);
+    }
+}
+
+// Another connection holds a registry table, without naming the registry as its database: on
+// MariaDB the look-up does not see it, and the program's check of the tables waits for the lock,
+// up to its 3 s time-out, which would end the restore as "a table is held" (8).
+TEST_F(InterruptedRestore, WhileTheServerWaitsForALock)
+{
+    if (local_server::isMySql())
+        GTEST_SKIP() << "MySQL's look-up names the holder by its metadata lock: the program does not wait";
+    const fs::path copy = folder_ / "másolat.sql";
+    {
+        std::ofstream out(copy, std::ios::binary);
+        provisioning::ClientConnection connection;
+        provisioning::writeRegistryCopy(
+            connection, [&](std::string_view piece) { out.write(piece.data(), std::streamsize(piece.size())); },
+            [](const provisioning::CopyProgress&) {});
+    }
+    local_server::waitUntilNoRegistrySessions();
+    for (const int signal : kSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        provisioning::ClientConnection holder;
+        const local_server::HolderBound bound(holder, std::chrono::seconds(60));
+        holder.execute({"LOCK TABLES `zelmora`.`berlo` READ"});
+        StartedCommand command({"--restore", copy.string(), "--yes"}, folder_);
+        const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> " + bound.id()
+            + " AND INFO LIKE 'LOCK TABLES%' AND STATE LIKE '%lock%'";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (command.running() && local_server::scalar(waiting) == "0" && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(command.running()) << command.errors();
+        command.signal(signal);
+        expectStoppedWithNothingChanged(command);
+        holder.execute({"UNLOCK TABLES"});
+    }
 }
 
 } // namespace

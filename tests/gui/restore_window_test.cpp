@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kPassword = "restore-window-test ő";
@@ -326,6 +328,36 @@ private slots:
         local_server::query("DROP DATABASE zelmora");
         local_server::runScript(QFile::encodeName(first).toStdString());
         QCOMPARE(registryState(), changed);
+    }
+
+    // Beside a copy, files named as copies that are none: a named pipe with no writer is left
+    // out, a link to /dev/zero and a large file of random bytes are listed with their reason, and
+    // the list is there at once: nothing waits for the pipe or reads the device.
+    void filesThatAreNoCopiesNeitherHoldNorHideTheList()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        const QDir dir(folder);
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("zelmora-2026-02-01-0000.sql"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zelmora-2026-03-01-0000.sql"))));
+        QFile binary(dir.filePath(QStringLiteral("zelmora-2026-04-01-0000.sql")));
+        QVERIFY(binary.open(QIODevice::WriteOnly));
+        QByteArray bytes(8 << 20, '\0');
+        for (qsizetype k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<char>((k * 2654435761u) >> 13);
+        binary.write(bytes);
+        binary.close();
+
+        gui::RestoreDialog dialog(folder);
+        QStringList listed;
+        for (int k = 0; k < dialog.copyList->count(); ++k) {
+            const QString path = dialog.copyList->item(k)->data(Qt::UserRole).toString();
+            const QString text = dialog.copyList->item(k)->text();
+            listed << path;
+            QVERIFY2(text.contains(QStringLiteral("A fájl nem a program másolata")) == (path != copy), qPrintable(text));
+        }
+        QVERIFY2(listed.contains(copy) && listed.contains(binary.fileName()), qPrintable(listed.join(QLatin1Char('\n'))));
+        QVERIFY2(!listed.contains(dir.filePath(QStringLiteral("zelmora-2026-02-01-0000.sql"))),
+                 qPrintable(listed.join(QLatin1Char('\n'))));
     }
 
     // "Mégse" in the restore's progress window: the registry stays as it was, and nothing of the
