@@ -50,6 +50,21 @@ std::vector<std::string> tablesChanged(Connection& connection, RegistryTables ta
     return names;
 }
 
+// Takes a table's write lock, letting go of the lock taken before it. MySQL enforcing GTID
+// consistency refuses the LOCK TABLES of a table whose triggers write a table of the other kind
+// (a MyISAM table of the registry's whose trigger writes the office's InnoDB table), as the lock
+// takes those tables' with it; it refuses only once it has taken every lock, after any wait for
+// another session's, and holds none afterwards: the table was free then too.
+void lockForWriting(Connection& connection, const std::string& name)
+{
+    try {
+        connection.query({"LOCK TABLES `zelmora`." + quotedIdentifier(name) + " WRITE"});
+    } catch (const Failure& failure) {
+        if (failure.errorNumber() != ER_GTID_UNSAFE_NON_TRANSACTIONAL_TABLE)
+            throw;
+    }
+}
+
 } // namespace
 
 // Sent as queries: locks change nothing on the server. One table at a time, each LOCK TABLES
@@ -64,7 +79,7 @@ bool registryTablesFree(Connection& connection, RegistryTables tables)
     bool free = true;
     try {
         for (const std::string& name : names)
-            connection.query({"LOCK TABLES `zelmora`." + quotedIdentifier(name) + " WRITE"});
+            lockForWriting(connection, name);
     } catch (const Failure& failure) {
         if (!isLockWaitTimeout(failure))
             throw;

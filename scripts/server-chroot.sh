@@ -22,6 +22,9 @@
 # prints its folder. A cold chroot takes 0.5-1 min (mysql 0.44 GB, mariadb 0.14 GB), a start
 # with the chroot cached 2-9 s. Needs root and mmdebstrap (scripts/setup.sh installs it). One
 # server per kind and port at a time.
+# `mysql-gtid` is MySQL from the same chroot, on port 3319, with global transaction ids on and
+# their consistency enforced (gtid_mode=ON, enforce_gtid_consistency=ON), as on a replica or a
+# source of one.
 #   ZELMORA_SERVER_CACHE  chroot cache (default /var/cache/zelmora-servers)
 #   ZELMORA_SERVER_RUN    servers' folders (default /run/zelmora-servers)
 set -euo pipefail
@@ -36,7 +39,7 @@ run_root="${ZELMORA_SERVER_RUN:-/run/zelmora-servers}"
 recipe=1
 
 usage() {
-    echo "usage: server-chroot.sh start|stop|pause|resume|env|client|chroot mysql|mariadb" \
+    echo "usage: server-chroot.sh start|stop|pause|resume|env|client|chroot mysql|mysql-gtid|mariadb" \
          "[--port N] [--netns NAME] [-- client arguments]" >&2
     exit 2
 }
@@ -47,12 +50,20 @@ fail() { say "$*"; exit 1; }
 arguments=("$@")
 command=$1 kind=$2
 shift 2
+# family: the chroot and how its server is made; server_options: what this kind adds.
+server_options=()
 case "$kind" in
-    mysql)   packages=(mysql-server-core mysql-client-core) port=3317
-             server=/usr/sbin/mysqld client=/usr/bin/mysql ;;
-    mariadb) packages=(mariadb-server-core mariadb-client-core) port=3318
-             server=/usr/sbin/mariadbd client=/usr/bin/mariadb ;;
+    mysql)   family=mysql port=3317 ;;
+    mysql-gtid)
+             family=mysql port=3319 server_options=(--gtid-mode=ON --enforce-gtid-consistency=ON) ;;
+    mariadb) family=mariadb port=3318 ;;
     *) usage ;;
+esac
+case "$family" in
+    mysql)   packages=(mysql-server-core mysql-client-core)
+             server=/usr/sbin/mysqld client=/usr/bin/mysql ;;
+    mariadb) packages=(mariadb-server-core mariadb-client-core)
+             server=/usr/sbin/mariadbd client=/usr/bin/mariadb ;;
 esac
 netns=
 client_arguments=()
@@ -79,7 +90,7 @@ source "$here/lib/as-root.sh"
 as_root "${arguments[@]}"
 
 manifest() {
-    echo "kind $kind"
+    echo "kind $family"
     echo "recipe $recipe"
     echo "suite unstable"
     echo "variant essential"
@@ -102,7 +113,7 @@ without_other_descriptors() {
 }
 
 # The chroot's cache entry and its root folder, made or not.
-entry="$cache_root/$kind-$(manifest | sha256sum | cut -c1-12)"
+entry="$cache_root/$family-$(manifest | sha256sum | cut -c1-12)"
 root="$entry/root"
 
 # Makes the chroot unless it is cached.
@@ -113,7 +124,7 @@ ensure_chroot() {
     exec 8>"$cache_root/.lock"
     flock 8
     if [ ! -f "$entry/.complete" ]; then
-        say "making the $kind chroot in $entry"
+        say "making the $family chroot in $entry"
         started=$SECONDS
         archive=$(from_machine_targets debian_archive_uri)
         [ -n "$archive" ] || fail "the machine's apt sources name no Debian archive"
@@ -134,9 +145,9 @@ ensure_chroot() {
         chroot "$root" dpkg-query -W >"$entry/installed.txt"
         touch "$entry/.complete"
         # Earlier chroots of the same kind.
-        find "$cache_root" -maxdepth 1 -mindepth 1 -type d -name "$kind-*" ! -path "$entry" \
+        find "$cache_root" -maxdepth 1 -mindepth 1 -type d -name "$family-*" ! -path "$entry" \
             -exec rm -rf {} +
-        say "$kind chroot made in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
+        say "$family chroot made in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
     fi
     flock -u 8
 }
@@ -165,9 +176,10 @@ server_pid() {
 run_server() {
     local options=(--no-defaults --user=root --datadir=/run/zelmora/data
                    --socket="$socket_inside" --pid-file=/run/zelmora/mysqld.pid
-                   --port="$port" --bind-address=127.0.0.1 --log-error=/run/zelmora/error.log)
+                   --port="$port" --bind-address=127.0.0.1 --log-error=/run/zelmora/error.log
+                   "${server_options[@]}")
     # MySQL's X protocol would take port 33060 of every instance; its import folder is missing.
-    [ "$kind" = mariadb ] || options+=(--mysqlx=OFF --secure-file-priv=NULL)
+    [ "$family" = mariadb ] || options+=(--mysqlx=OFF --secure-file-priv=NULL)
     # Its own session, its output to a file, and no other descriptor of ours: the server
     # outlives this script and the test runner that called it, which waits for its output to
     # close, and must not keep a lock or pipe of the caller's (flock's, CTest's) open.
@@ -195,7 +207,7 @@ halt_server() {
 # A fresh data folder, root over the socket as Debian's packages leave it.
 initialize() {
     rm -rf "$instance/data"
-    case "$kind" in
+    case "$family" in
         mysql)
             printf '%s\n' "INSTALL PLUGIN auth_socket SONAME 'auth_socket.so';" \
                 "ALTER USER 'root'@'localhost' IDENTIFIED WITH auth_socket;" >"$instance/init.sql"

@@ -1,28 +1,15 @@
 // The client library is loaded on the first open, not before; a list of files that gives no
 // usable library is a failure of opening with the exact list in its text.
+#include "client_library_mapped.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/client_library_platform.h"
 #include "provisioning/failure.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace provisioning;
 
 namespace {
-
-bool clientLibraryMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    const std::string all = text.str();
-    return all.find("libmariadb") != std::string::npos
-        || all.find("libmysqlclient") != std::string::npos
-        || all.find("libperconaserverclient") != std::string::npos;
-}
 
 struct OpenFailure {
     std::string text;

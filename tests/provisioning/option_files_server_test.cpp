@@ -4,6 +4,7 @@
 // is refused before anything is sent. The files are the test's own, in a folder that
 // MYSQL_HOME and HOME name while the connection logs in (the machine's /etc/mysql files are
 // read too, before them, as on any Debian machine).
+#include "client_library_mapped.h"
 #include "local_server.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/create_sequence.h"
@@ -228,6 +229,35 @@ TEST_F(OptionFilesOnServer, TheBuiltInLoginTakesTheServerAndTheLoginFromTheFiles
         // A socket session's host is "localhost"; a TCP one's has the client's port after it.
         EXPECT_EQ(row[0][4].value_or("").find(':') != std::string::npos, c.overTcp) << row[0][4].value_or("");
     }
+}
+
+// The files' character set and first statements never reach the connection, also where the
+// client library reads the files' folder from MYSQL_HOME: Connector/C takes it once, when first
+// loaded, so this runs in a process of its own (CTest's option_files_fresh_library; the others
+// leave it out), the library loaded by its first open, under this test's MYSQL_HOME. After an
+// earlier test loaded it, the library would look in that test's folder and find nothing to take.
+TEST_F(OptionFilesOnServer, NothingButTheLoginIsTakenByAFreshlyLoadedLibrary)
+{
+    ASSERT_FALSE(clientLibraryMapped())
+        << "the client library is loaded already: run this test alone (ctest -R option_files_fresh_library)";
+    write(folder_ / "my.cnf", "[client]\nsocket={socket}\ndefault-character-set=latin1\n"
+                              "init-command=SET @from_client_group = 1\n"
+                              "[zelmora-setup]\ninit-command=SET @from_program_group = 1\n");
+    ClientConnection connection;
+    {
+        const ProgramEnvironment scope({{"MYSQL_HOME", folder_.string()}, {"MARIADB_HOME", std::nullopt},
+                                        {"HOME", folder_.string()}, {"MYSQL_UNIX_PORT", std::nullopt},
+                                        {"MYSQL_TCP_PORT", std::nullopt}});
+        connection.open();
+    }
+    ASSERT_TRUE(clientLibraryMapped());
+    const auto row = connection.query({"SELECT @@character_set_client, @from_client_group IS NULL,"
+                                       " @from_program_group IS NULL, @@SESSION.lock_wait_timeout"});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][0], "utf8mb4");
+    EXPECT_EQ(row[0][1], "1") << "the [client] group's init-command was sent";
+    EXPECT_EQ(row[0][2], "1") << "the [zelmora-setup] group's init-command was sent";
+    EXPECT_EQ(row[0][3], "3") << "the program's own first statement";
 }
 
 // A stored password that the server refuses is a refused login (the administrator's dialog

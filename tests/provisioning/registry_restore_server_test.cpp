@@ -4,8 +4,10 @@
 // registry's place, leaves the registry as it was and no database of its own.
 #include "local_server.h"
 #include "provisioning/client_connection.h"
+#include "provisioning/copy_statements.h"
 #include "provisioning/create_sequence.h"
 #include "provisioning/failure.h"
+#include "provisioning/forwarding_connection.h"
 #include "provisioning/registry_copy.h"
 #include "provisioning/registry_operation.h"
 #include "provisioning/registry_restore.h"
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace provisioning;
 
@@ -122,6 +127,39 @@ private:
     ClientConnection& connection_;
     std::string text_;
     bool killed_ = false;
+};
+
+// Passes every call on to the real connection and keeps the text of each statement sent.
+class Recording : public ForwardingConnection {
+public:
+    using ForwardingConnection::ForwardingConnection;
+
+    void execute(const StatementText& statement) override
+    {
+        record(statement);
+        ForwardingConnection::execute(statement);
+    }
+    std::vector<ResultRow> query(const StatementText& statement) override
+    {
+        record(statement);
+        return ForwardingConnection::query(statement);
+    }
+    void forEachRow(const StatementText& statement, const std::function<void(RowView)>& onRow) override
+    {
+        record(statement);
+        ForwardingConnection::forEachRow(statement, onRow);
+    }
+
+    std::vector<std::string> sent;
+
+private:
+    void record(const StatementText& statement)
+    {
+        std::string text;
+        for (const std::string& line : statement)
+            text += (text.empty() ? "" : "\n") + line;
+        sent.push_back(std::move(text));
+    }
 };
 
 bool applicationAccountLogsIn(const std::string& password)
@@ -392,4 +430,79 @@ TEST_F(RegistryRestoreOnServer, AFileTheServerWouldReadOtherwiseIsRefusedAndChan
         EXPECT_EQ(accounts(), accountsBefore) << c.name;
         EXPECT_EQ(databases(), databasesBefore) << c.name;
     }
+}
+
+// Each table's rows go in as the copy holds them, in one transaction: for a table with rows one
+// START TRANSACTION, then each of the copy's INSERT statements once, as written (a multi-row
+// INSERT is not split into rows), then one COMMIT; a table without rows gets no transaction.
+// Counted from what reaches the server, not timed.
+TEST_F(RegistryRestoreOnServer, EachTablesRowsGoInOneTransactionAsTheCopyHoldsThem)
+{
+    // Rows for two INSERT statements of iratok: the copy's writer ends one at about 512 KB.
+    local_server::query("INSERT INTO zelmora.iratok (id, kep) VALUES (10, REPEAT('a', 200000)),"
+                        " (11, REPEAT('b', 200000)), (12, REPEAT('c', 200000)), (13, REPEAT('d', 200000))");
+    std::string copy;
+    writeRegistryCopy(connection, [&](std::string_view piece) { copy += piece; }, [](const CopyProgress&) {});
+
+    // What the restore must send of the copy, in its order, each statement by a short name:
+    // "CREATE TABLE `t`", "START TRANSACTION", "INSERT k of `t`", "COMMIT".
+    std::map<std::string, std::string> named;  // each CREATE TABLE's and INSERT's text to its name
+    std::vector<std::string> expected;
+    std::size_t inserts = 0;
+    std::size_t multiRowInserts = 0;
+    std::map<std::string, int> insertsOf;
+    {
+        TextCopySource source(copy);
+        copy_script::CopyChecker checker;
+        copy_script::ScriptReader reader(source, checker.reading());
+        bool rows = false;
+        const auto endRows = [&] {
+            if (std::exchange(rows, false))
+                expected.push_back("COMMIT");
+        };
+        for (auto piece = reader.next(); piece.kind != copy_script::Piece::Kind::end; piece = reader.next()) {
+            if (piece.kind == copy_script::Piece::Kind::lineComment) {
+                checker.comment(piece);
+                continue;
+            }
+            const copy_script::CheckedStatement checked = checker.statement(piece);
+            if (checked.kind == copy_script::StatementKind::createTable) {
+                endRows();
+                expected.push_back(named[piece.text] = "CREATE TABLE `" + checked.name + "`");
+            } else if (checked.kind == copy_script::StatementKind::insertRows) {
+                if (!std::exchange(rows, true))
+                    expected.push_back("START TRANSACTION");
+                const std::string name =
+                    "INSERT " + std::to_string(++insertsOf[checked.name]) + " of `" + checked.name + "`";
+                expected.push_back(named[piece.text] = name);
+                ++inserts;
+                multiRowInserts += checked.rows > 1 ? 1 : 0;
+            }
+        }
+        endRows();
+        checker.finish();
+    }
+    ASSERT_EQ(insertsOf["iratok"], 2) << "the copy of iratok in two INSERT statements";
+    ASSERT_GE(multiRowInserts, 3u) << "berlo's, iratok's and iratlap's";
+
+    TextCopySource source(copy);
+    Recording recording(connection);
+    restoreRegistryCopy(recording, source, kPassword, [](const CopyProgress&) {});
+    std::vector<std::string> sent;
+    std::size_t insertsSent = 0;
+    for (const std::string& text : recording.sent) {
+        const bool insert = text.starts_with("INSERT");
+        insertsSent += insert ? 1 : 0;
+        if (const auto known = named.find(text); known != named.end())
+            sent.push_back(known->second);
+        else if (insert || text.starts_with("CREATE TABLE"))
+            sent.push_back("not in the copy: " + text.substr(0, 60));
+        else if (text == "START TRANSACTION" || text == "COMMIT" || text == "BEGIN" || text == "ROLLBACK"
+                 || text.starts_with("SET autocommit") || text.starts_with("SET SESSION autocommit"))
+            sent.push_back(text);
+    }
+    EXPECT_EQ(insertsSent, inserts);
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.iratok"), "7");
+    EXPECT_EQ(stagingDatabases(), "NULL");
 }

@@ -174,6 +174,9 @@ struct TableHolder {
     std::vector<const char*> statements;
     bool registryFree;       // the create sequence's eight tables
     bool wholeDatabaseFree;  // every table of the database, for the removal
+    // berlo (MyISAM) has a trigger that writes naplo (InnoDB), whose write locks MySQL enforcing
+    // GTID consistency refuses together.
+    bool trigger = false;
 };
 
 class TableHolders : public RegistrySessionsOnServer, public testing::WithParamInterface<TableHolder> {};
@@ -183,11 +186,15 @@ class TableHolders : public RegistrySessionsOnServer, public testing::WithParamI
 // The check takes and lets go of the tables' write locks within the session's lock wait timeout:
 // a table another session holds makes it false, nothing changes, no statement of ours stays
 // waiting, and no lock of ours stays behind. The table of the user's own is InnoDB (the
-// server's default) beside the registry's MyISAM tables.
+// server's default) beside the registry's MyISAM tables; written by a trigger of berlo's, it is
+// locked with berlo, and MySQL enforcing GTID consistency refuses that lock once it has it.
 TEST_P(TableHolders, TablesAreFreeUnlessAnotherSessionHoldsOne)
 {
     const TableHolder& holder = GetParam();
     local_server::query("CREATE TABLE zelmora.naplo (n int); INSERT INTO zelmora.naplo VALUES (1)");
+    if (holder.trigger)
+        local_server::query("CREATE TRIGGER zelmora.berlo_naplo AFTER INSERT ON zelmora.berlo"
+                            " FOR EACH ROW INSERT INTO zelmora.naplo VALUES (NEW.IDb)");
     std::string otherId;
     {
         ClientConnection other;
@@ -205,6 +212,9 @@ TEST_P(TableHolders, TablesAreFreeUnlessAnotherSessionHoldsOne)
               "9");
     EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "1");
     ClientConnection next;  // waits at most the lock wait timeout for a lock we kept
+    if (holder.trigger) {  // first, so that berlo's write lock is not refused with it
+        EXPECT_NO_THROW(next.execute({"DROP TRIGGER zelmora.berlo_naplo"}));
+    }
     for (const char* table : {"berlo", "naplo"})
         EXPECT_NO_THROW(next.query({std::string("LOCK TABLES zelmora.") + table + " WRITE"})) << table;
     EXPECT_NO_THROW(next.query({"UNLOCK TABLES"}));
@@ -219,7 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}, false, false},
         TableHolder{"LockTablesRead", {"LOCK TABLES zelmora.hrsz READ"}, false, false},
         TableHolder{"TransactionAfterAReadOfAnotherTable",
-                    {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.naplo"}, true, false}),
+                    {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.naplo"}, true, false},
+        TableHolder{"NobodyWithATriggerOfTheOtherKind", {}, true, true, true},
+        TableHolder{"TransactionAfterAReadOfBerloWithATriggerOfTheOtherKind",
+                    {"START TRANSACTION", "SELECT COUNT(*) FROM zelmora.berlo"}, false, false, true},
+        TableHolder{"LockTablesReadOfTheTriggersTable", {"LOCK TABLES zelmora.naplo READ"}, false, false, true}),
     [](const testing::TestParamInfo<TableHolder>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrySessionsOnServer, NoTablesNothingToLock)
