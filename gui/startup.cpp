@@ -3,6 +3,7 @@
 #include "gui/administrator_login.h"
 #include "gui/main_window.h"
 #include "gui/message_boxes.h"
+#include "gui/qt_texts.h"
 #include "gui/splash_window.h"
 #include "provisioning/client_connection.h"
 #include "provisioning/failure.h"
@@ -54,6 +55,7 @@ bool openConnectionAtStart(provisioning::ClientConnection& connection)
 
 int runProgram(provisioning::ConnectionSettings settings)
 {
+    const HungarianQtTexts qtTexts;  // the file dialog and the other windows Qt makes
     // Closed early with its close box, the splash waits hidden for its timer; a program that
     // ends before then releases it here.
     const QPointer<SplashWindow> splash = SplashWindow::display();

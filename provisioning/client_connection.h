@@ -132,4 +132,11 @@ bool isLockWaitTimeout(const Failure& failure);
 // Whether the server ended the statement because another connection asked it to (KILL QUERY).
 bool isStatementInterrupted(const Failure& failure);
 
+// The server refusals an office meets, told apart by the server's error number (MySQL and
+// MariaDB give these the same numbers): a statement this server cannot read (1064), a key that
+// would be there twice (1062, 1586), a step that MySQL's enforce_gtid_consistency forbids (1785,
+// 1786, 1787, 3748, 3775), a full table or disk (1114), and a lock wait timeout (1205).
+enum class ServerRefusal { other, unreadableStatement, duplicateKey, gtidConsistency, tableFull, lockWaitTimeout };
+ServerRefusal serverRefusal(const Failure& failure);
+
 } // namespace provisioning

@@ -7,7 +7,7 @@ packages=(
     cmake g++ make ccache pkg-config cppcheck
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev libbenchmark-dev
-    qt6-base-dev libgl-dev fonts-liberation
+    qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
     xvfb xauth xdotool dpkg-dev desktop-file-utils
     lintian appstream pkexec polkitd dbus
     mutter weston xwayland x11-xserver-utils dbus-x11

@@ -74,11 +74,38 @@ QString failureMessage(const std::exception& failure, Retry retry)
 {
     QString text = QString::fromStdString(failure.what());
     const auto* databaseFailure = dynamic_cast<const provisioning::Failure*>(&failure);
-    if (databaseFailure != nullptr && provisioning::isLockWaitTimeout(*databaseFailure))
-        text += QStringLiteral(
+    if (databaseFailure == nullptr)
+        return text;
+    using provisioning::ServerRefusal;
+    switch (provisioning::serverRefusal(*databaseFailure)) {
+    case ServerRefusal::unreadableStatement:
+        return text + QStringLiteral(
+            "\nA szerver nem értette az egyik utasítást, mert ez a szerverváltozat nem ismeri az "
+            "írásmódját (például egy másik fajta szerveren készült másolatban): ez nem az iroda "
+            "hibája, küldje el ezt az üzenetet a program készítőjének.");
+    case ServerRefusal::duplicateKey:
+        return text + QStringLiteral(
+            "\nEgy táblába két sor került volna ugyanazzal a kulccsal (például kétszer ugyanaz az "
+            "azonosító, vagy két név, amelyet ez a szerver egyformának tekint), amit a szerver nem "
+            "enged: küldje el ezt az üzenetet a program készítőjének.");
+    case ServerRefusal::gtidConsistency:
+        return text + QStringLiteral(
+            "\nA szerveren be van kapcsolva a GTID-konzisztencia ellenőrzése (enforce_gtid_consistency, "
+            "a replikációhoz), és az tiltja ezt a lépést: kérje meg a szerver rendszergazdáját, hogy a "
+            "művelet idejére kapcsolja ki, majd %1.").arg(retryText(retry));
+    case ServerRefusal::tableFull:
+        return text + QStringLiteral(
+            "\nA tábla megtelt, mert a szerver gépén elfogyott a hely a lemezen (vagy betelt a szerver "
+            "beállított tárhelye): szabadítson fel helyet, vagy kérje a rendszergazda segítségét, "
+            "majd %1.").arg(retryText(retry));
+    case ServerRefusal::lockWaitTimeout:
+        return text + QStringLiteral(
             "\nA szerver néhány másodperc várakozás után leállította a műveletet, mert egy másik "
             "program (például a nyilvántartó program, akár egy másik számítógépen) használja az "
             "adatbázist: zárja be azt minden számítógépen, majd %1.").arg(retryText(retry));
+    case ServerRefusal::other:
+        break;
+    }
     return text;
 }
 

@@ -30,8 +30,10 @@ QString otherSetupRunningMessage(Retry retry = Retry::button);
 // Another connection, which the look-up for connections could not name, holds a registry table.
 QString registryTablesHeldMessage(Retry retry = Retry::button);
 
-// A failure's text for the error box: the server's words, and for a lock that another
-// connection held too long, one sentence on what it means and what to do.
+// A failure's text for the error box and the command's last words: the server's words, and for
+// the refusals an office meets (provisioning::ServerRefusal: a statement the server cannot read,
+// a key twice, GTID consistency, a full table, a lock another connection held too long) one
+// sentence on what it means for the office and what to do.
 QString failureMessage(const std::exception& failure, Retry retry = Retry::button);
 
 } // namespace user_side

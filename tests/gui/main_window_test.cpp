@@ -607,7 +607,7 @@ private slots:
         QTest::newRow("remove, drop refused, administrator") << true << 0 << 1044u << true << 1
             << QStringLiteral("Adatbázis törlése befejeződött. ");
         QTest::newRow("create, CREATE DATABASE refused after the grant") << false << 3 << 1044u << true << 0 << refusal;
-        QTest::newRow("create, another error") << false << 0 << 1064u << true << 0 << refusal;
+        QTest::newRow("create, another error") << false << 0 << 1051u << true << 0 << refusal;
     }
     void rightsRefusal()
     {

@@ -1,5 +1,5 @@
-// Start-up with the server stopped: after the splash, the connection-failure message in the
-// confirmation box. Yes ends the program before the main window shows; its close box goes on,
+// Start-up with the server stopped: Qt's own texts in Hungarian, and after the splash the
+// connection-failure message in the confirmation box. Yes ends the program before the main window shows; its close box goes on,
 // and the main window's operations then report the failure to connect.
 #include "local_server.h"
 #include "modal_answers.h"
@@ -64,6 +64,8 @@ private slots:
                 QVERIFY(!topLevel<gui::MainWindow>(QStringLiteral("Form1")));
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
+                // Qt's own texts are Hungarian by now; the box keeps the program's own.
+                QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Keresés itt:"));
                 QCOMPARE(box->icon(), QMessageBox::Question);
                 QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
                 QCOMPARE(box->buttons().size(), 1);
@@ -73,6 +75,7 @@ private slots:
             });
         clock.start();
         QCOMPARE(gui::runProgram(), 0);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));  // put back
         QVERIFY2(mainWindowShown.count == 0, "the main window came instead of the connection-failure box");
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(boxAfter >= 2900, qPrintable(QString::number(boxAfter)));  // after the splash

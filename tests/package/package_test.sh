@@ -25,7 +25,7 @@ expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/libexec/zelmora-setup/zel
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libmariadb3 fonts-liberation libqt6widgets6 pkexec; do
+for needed in libmariadb3 fonts-liberation libqt6widgets6 qt6-translations-l10n pkexec; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$package" Package)" = zelmora-setup ] || fail "package name"

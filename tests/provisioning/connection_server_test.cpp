@@ -10,6 +10,8 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace provisioning;
 
@@ -206,6 +208,56 @@ TEST_F(ConnectionOnServer, ResultsAreDrainedAndRejectionsCarryTheServerNumber)
     }
     EXPECT_TRUE(connection.isOpen());
     connection.execute({"SELECT 5"});
+}
+
+// The refusals an office meets, as this server numbers them (the text both front ends show
+// adds its sentence by that number). A statement is repeated until the server refuses it.
+TEST_F(ConnectionOnServer, TheRefusalsAnOfficeMeetsAreToldByTheServersNumber)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        std::string statement;
+        ServerRefusal refusal;
+        int tries = 1;
+    };
+    ClientConnection connection;
+    connection.execute({"CREATE DATABASE zelmora_conn"});
+    connection.execute({"CREATE TABLE zelmora_conn.t (id INT PRIMARY KEY)"});
+    connection.execute({"INSERT INTO zelmora_conn.t VALUES (1)"});
+    connection.execute({"CREATE TABLE zelmora_conn.m (id INT) ENGINE=MyISAM"});
+    // A table in memory of the smallest size the servers allow (16 KiB), filled by doubling.
+    connection.execute({"SET SESSION max_heap_table_size = 16384"});
+    connection.execute({"CREATE TABLE zelmora_conn.small (a CHAR(200)) ENGINE=MEMORY"});
+    connection.execute({"INSERT INTO zelmora_conn.small VALUES ('Kővári Ödön')"});
+    std::vector<Case> cases = {
+        {"syntax", {}, "SELEC 1", ServerRefusal::unreadableStatement},
+        {"a key twice", {}, "INSERT INTO zelmora_conn.t VALUES (1)", ServerRefusal::duplicateKey},
+        {"a key twice in one statement", {}, "INSERT INTO zelmora_conn.t VALUES (2), (2)", ServerRefusal::duplicateKey},
+        {"full table", {}, "INSERT INTO zelmora_conn.small SELECT a FROM zelmora_conn.small", ServerRefusal::tableFull, 20},
+        {"unknown table", {}, "DROP TABLE zelmora_conn.missing", ServerRefusal::other},
+    };
+    // Where MySQL enforces GTID consistency (server-chroot.sh's mysql-gtid); MariaDB has no such setting.
+    if (local_server::isMySql() && local_server::scalar("SELECT @@GLOBAL.enforce_gtid_consistency") == "ON")
+        cases.push_back({"GTID consistency", {"START TRANSACTION", "INSERT INTO zelmora_conn.t VALUES (3)"},
+                         "INSERT INTO zelmora_conn.m VALUES (1)", ServerRefusal::gtidConsistency});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& statement : c.before)
+            connection.execute({statement});
+        std::optional<Failure> refused;
+        for (int i = 0; i < c.tries && !refused; ++i) {
+            try {
+                connection.execute({c.statement});
+            } catch (const Failure& failure) {
+                refused = failure;
+            }
+        }
+        connection.execute({"ROLLBACK"});
+        ASSERT_TRUE(refused) << "not refused";
+        EXPECT_EQ(serverRefusal(*refused), c.refusal)
+            << refused->what() << " (" << refused->errorNumber().value_or(0) << ")";
+    }
 }
 
 TEST_F(ConnectionOnServer, AfterTheServerWentAwayTheNextCallOpensAFreshConnection)
