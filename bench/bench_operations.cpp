@@ -1,10 +1,10 @@
 // Per-operation time of the create sequence, the removal, the check whether the registry is in
 // use and the look-up of other connections that use it, through our own connection, against the local server (run as its administrator).
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/registry_sessions.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/database_removal.h"
+#include "provisioning/registry/registry_sessions.h"
+#include "provisioning/registry/registry_use.h"
 
 #include <memory>
 #include <vector>

@@ -2,10 +2,10 @@
 //                                   script for the command-line client (the texts are our own)
 // create_sequence_tool create-once: connects and runs the create sequence once
 // The application password comes from ZELMORA_APP_PASSWORD ("bench-password" when unset).
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/forwarding_connection.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/connection/forwarding_connection.h"
 
 #include <cstdlib>
 #include <iostream>

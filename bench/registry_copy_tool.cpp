@@ -3,8 +3,8 @@
 // taken, and the process's resident memory before the copy and at its peak (kB), for
 // bench/copy-vs-dump.sh.
 #include "process_memory.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/copies/copy_writer.h"
 #include "user_side/registry_copy_file.h"
 
 #include <QDateTime>

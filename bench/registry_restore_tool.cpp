@@ -4,10 +4,10 @@
 // bench/restore-vs-client.sh and tests/provisioning/registry_restore_memory_test.sh.
 // The application password comes from ZELMORA_APP_PASSWORD ("bench-password" when unset).
 #include "process_memory.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/copy_file_source.h"
-#include "provisioning/copy_script.h"
-#include "provisioning/registry_restore.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/copies/copy_file_source.h"
+#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_restore.h"
 
 #include <chrono>
 #include <cstdlib>

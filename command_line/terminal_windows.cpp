@@ -1,6 +1,6 @@
 #include "command_line/terminal.h"
 
-#include "provisioning/secret.h"
+#include "provisioning/connection/secret.h"
 
 #include <atomic>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "command_line/options.h"
-#include "provisioning/connection_settings.h"
+#include "provisioning/connection/connection_settings.h"
 
 namespace command_line {
 

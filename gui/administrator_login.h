@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/failure.h"
+#include "provisioning/connection/failure.h"
 
 #include <optional>
 

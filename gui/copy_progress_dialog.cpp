@@ -1,8 +1,8 @@
 #include "gui/copy_progress_dialog.h"
 
 #include "gui/program_title.h"
-#include "provisioning/registry_copy.h"
-#include "provisioning/registry_schema.h"
+#include "provisioning/copies/copy_writer.h"
+#include "provisioning/registry/registry_schema.h"
 #include "user_side/registry_copy_file.h"
 
 #include <QDateTime>

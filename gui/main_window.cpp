@@ -7,7 +7,7 @@
 #include "gui/password_dialog.h"
 #include "gui/program_title.h"
 #include "gui/restore_dialog.h"
-#include "provisioning/secret.h"
+#include "provisioning/connection/secret.h"
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
 #include "user_side/copy_listing.h"

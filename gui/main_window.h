@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provisioning/failure.h"
-#include "provisioning/registry_operation.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/operation/registry_operation.h"
 
 #include <QWidget>
 

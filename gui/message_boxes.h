@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/registry_operation.h"
+#include "provisioning/operation/registry_operation.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "gui/message_boxes.h"
 #include "gui/qt_texts.h"
 #include "gui/splash_window.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/failure.h"
 #include "user_side/environment_login.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/connection_settings.h"
+#include "provisioning/connection/connection_settings.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "gui/admin_login_dialog.h"
 #include "gui/main_window.h"
 #include "gui/splash_window.h"
-#include "provisioning/client_connection.h"
+#include "provisioning/connection/client_connection.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/copy_file_source.h"
+#include "provisioning/copies/copy_file_source.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "user_side/environment_login.h"
 
-#include "provisioning/client_connection.h"
+#include "provisioning/connection/client_connection.h"
 #include "user_side/failure_log.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "user_side/failure_log.h"
 
-#include "provisioning/failure.h"
+#include "provisioning/connection/failure.h"
 
 #include <QDateTime>
 #include <QFile>

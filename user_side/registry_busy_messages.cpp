@@ -1,8 +1,8 @@
 #include "user_side/registry_busy_messages.h"
 
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_sessions.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/registry/registry_sessions.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "user_side/registry_copy_file.h"
 
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_writer.h"
 #include "user_side/copy_folder.h"
 
 #include <QDir>

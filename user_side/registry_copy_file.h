@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/registry_operation.h"
+#include "provisioning/operation/registry_operation.h"
 #include "user_side/copy_folder.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "user_side/registry_in_use_question.h"
 
-#include "provisioning/registry_schema.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/registry/registry_schema.h"
+#include "provisioning/registry/registry_use.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "user_side/restore_messages.h"
 
-#include "provisioning/copy_script.h"
+#include "provisioning/copies/copy_source.h"
 #include "user_side/completion_message.h"
 #include "user_side/registry_in_use_question.h"
 

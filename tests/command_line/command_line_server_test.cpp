@@ -9,11 +9,11 @@
 // and ű and is looked for in the program's command line while it waits for it, and in
 // everything it wrote.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_copy.h"
-#include "provisioning/registry_sessions.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_writer.h"
+#include "provisioning/registry/registry_sessions.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // waiting for a lock that another connection holds, with the registry as it was and no staging
 // database left.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/copies/copy_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "gui/message_boxes.h"
 #include "gui/splash_window.h"
 #include "gui/startup.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/failure.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #include "gui/program_title.h"
 #include "gui/startup.h"
 #include "modal_answers.h"
-#include "provisioning/registry_sessions.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/registry/registry_sessions.h"
+#include "provisioning/registry/registry_use.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_in_use_question.h"
 

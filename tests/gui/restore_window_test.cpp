@@ -7,9 +7,9 @@
 #include "gui/restore_dialog.h"
 #include "local_server.h"
 #include "modal_answers.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/forwarding_connection.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/forwarding_connection.h"
 #include "user_side/registry_copy_file.h"
 
 #include <QAccessible>

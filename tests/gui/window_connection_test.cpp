@@ -5,11 +5,11 @@
 #include "gui/main_window.h"
 #include "local_server.h"
 #include "modal_answers.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/forwarding_connection.h"
-#include "provisioning/registry_schema.h"
-#include "provisioning/registry_sessions.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/forwarding_connection.h"
+#include "provisioning/registry/registry_schema.h"
+#include "provisioning/registry/registry_sessions.h"
 #include "user_side/registry_copy_file.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "provisioning/account_grant.h"
-#include "provisioning/failure.h"
+#include "provisioning/registry/account_grant.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

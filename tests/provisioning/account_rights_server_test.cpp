@@ -3,12 +3,12 @@
 // anything changes (the tables' locks, the grant's first statement, the removal's drop) are
 // refused for its rights, with nothing accepted, so the program may ask for an administrator.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/counting_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_sessions.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/counting_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/database_removal.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/registry/registry_sessions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The client library is loaded on the first open, not before; a list of files that gives no
 // usable library is a failure of opening with the exact list in its text.
 #include "client_library_mapped.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/client_library_platform.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/client_library_platform.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

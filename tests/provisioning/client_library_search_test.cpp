@@ -1,8 +1,8 @@
 // Where the Windows build looks for the client library: the program's own folder and PATH's
 // absolute folders, never the current folder (a DLL planted there is not loaded), and not a
 // relative PATH entry that leads there. ZELMORA_TEST_CLIENT_DLL names a real client DLL.
-#include "provisioning/client_library.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_library.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // server reads them, result draining, and a fresh connection after the server went away.
 #include "local_server.h"
 #include "loopback_capture.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

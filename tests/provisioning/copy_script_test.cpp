@@ -1,11 +1,11 @@
 // A registry copy read back without a server: split into statements as the standard client
 // splits it, every statement held against the shapes of the program's own copies, and anything
 // else refused before a single statement reaches a connection.
-#include "provisioning/connection.h"
-#include "provisioning/copy_script.h"
-#include "provisioning/copy_statements.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_operation.h"
+#include "provisioning/connection/connection.h"
+#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_check.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/operation/registry_operation.h"
 #include "text_copy_source.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The create sequence and the removal on the real server: reports, repeated runs, what they
 // leave in place, the application account and its password, and failures mid-way.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/database_removal.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // What the two operations send, and in which order, checked on a recording stand-in for the
 // connection. What the server makes of it is tested on the real server elsewhere.
-#include "provisioning/connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_schema.h"
+#include "provisioning/connection/connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/database_removal.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/registry/registry_schema.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 // read too, before them, as on any Debian machine).
 #include "client_library_mapped.h"
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_writer.h"
 
 #include <gtest/gtest.h>
 

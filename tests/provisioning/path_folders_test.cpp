@@ -1,6 +1,6 @@
 // Which PATH entries the Windows loader may search for the client library: absolute folders
 // only, so that no relative entry leads to the current folder or drive.
-#include "provisioning/path_folders.h"
+#include "provisioning/connection/path_folders.h"
 
 #include <gtest/gtest.h>
 

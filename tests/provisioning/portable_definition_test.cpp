@@ -2,7 +2,7 @@
 // collation on the server that gave the definition goes, every other collation stays, and so do
 // string literals, quoted names and comments; MariaDB's own table options go into comments that
 // only MariaDB reads.
-#include "provisioning/registry_copy.h"
+#include "provisioning/copies/copy_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // default collation, the restored registry has its own server's default.
 #include "local_server.h"
 #include "office_registry.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/copies/copy_writer.h"
 
 #include <gtest/gtest.h>
 

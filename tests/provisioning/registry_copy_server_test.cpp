@@ -3,10 +3,10 @@
 // definitions and the same bytes; a copy that fails on the way leaves no table locked.
 #include "local_server.h"
 #include "office_registry.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_copy.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // operation, and the copy made before data is lost, works on a registry whose MyISAM table has a
 // trigger that writes an InnoDB table, also where MySQL enforces GTID consistency.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_copy.h"
-#include "provisioning/registry_operation.h"
-#include "provisioning/registry_restore.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_writer.h"
+#include "provisioning/operation/registry_operation.h"
+#include "provisioning/copies/copy_restore.h"
+#include "provisioning/registry/registry_use.h"
 #include "text_copy_source.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // stops early, on a stand-in for the connection that answers the look-ups as a server in a
 // given state would and records what is sent. What the look-ups find on a real server is
 // tested against the real servers elsewhere.
-#include "provisioning/connection.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_operation.h"
-#include "provisioning/registry_schema.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/connection/connection.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/operation/registry_operation.h"
+#include "provisioning/registry/registry_schema.h"
+#include "provisioning/registry/registry_use.h"
 #include "text_copy_source.h"
 
 #include <mysqld_error.h>

@@ -3,14 +3,14 @@
 // restore that fails or is stopped on the way, before or after the copy's tables took the
 // registry's place, leaves the registry as it was and no database of its own.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/copy_statements.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
-#include "provisioning/forwarding_connection.h"
-#include "provisioning/registry_copy.h"
-#include "provisioning/registry_operation.h"
-#include "provisioning/registry_restore.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/copies/copy_check.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/connection/forwarding_connection.h"
+#include "provisioning/copies/copy_writer.h"
+#include "provisioning/operation/registry_operation.h"
+#include "provisioning/copies/copy_restore.h"
 #include "text_copy_source.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The registry database on the real server after a create sequence: tables, columns, keys and
 // sample rows as the registry application expects them.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/failure.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/connection/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // waiting statement on the server after the session's lock wait timeout instead of freezing the
 // program; and two copies of the program never hold the operation lock at once.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/database_removal.h"
-#include "provisioning/failure.h"
-#include "provisioning/registry_sessions.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/database_removal.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/registry/registry_sessions.h"
+#include "provisioning/registry/registry_use.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The computer a processlist row names: its HOST without the client's port.
-#include "provisioning/registry_sessions.h"
+#include "provisioning/registry/registry_sessions.h"
 
 #include <gtest/gtest.h>
 

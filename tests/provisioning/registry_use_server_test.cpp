@@ -1,9 +1,9 @@
 // Whether the registry database is in use, as the real server answers: what the create sequence
 // leaves (or less of it) counts as unused, anything else as in use, counted table by table.
 #include "local_server.h"
-#include "provisioning/client_connection.h"
-#include "provisioning/create_sequence.h"
-#include "provisioning/registry_use.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/registry/create_sequence.h"
+#include "provisioning/registry/registry_use.h"
 
 #include <gtest/gtest.h>
 

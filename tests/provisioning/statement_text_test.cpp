@@ -1,5 +1,5 @@
-#include "provisioning/client_connection.h"
-#include "provisioning/statement_text.h"
+#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/statement_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/copy_script.h"
+#include "provisioning/copies/copy_source.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "local_server.h"
 
-#include "provisioning/registry_use.h"
+#include "provisioning/registry/registry_use.h"
 
 #include <algorithm>
 #include <array>

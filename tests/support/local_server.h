@@ -1,7 +1,7 @@
 #pragma once
 
-#include "provisioning/connection.h"
-#include "provisioning/connection_settings.h"
+#include "provisioning/connection/connection.h"
+#include "provisioning/connection/connection_settings.h"
 
 #include <chrono>
 #include <condition_variable>

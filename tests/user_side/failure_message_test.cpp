@@ -1,7 +1,7 @@
 // The failure's text both front ends show: the server's words as they came, and one Hungarian
 // sentence for the refusals an office meets, chosen by the server's error number, with the way
 // to try again that fits the front end.
-#include "provisioning/failure.h"
+#include "provisioning/connection/failure.h"
 #include "user_side/registry_busy_messages.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,1318 @@
+#include "provisioning/copies/copy_source.h"
+
+#include "provisioning/registry/account_grant.h"
+#include "provisioning/copies/copy_bytes_guard.h"
+#include "provisioning/copies/copy_check.h"
+#include "provisioning/connection/failure.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <iterator>
+#include <numeric>
+#include <ranges>
+#include <regex>
+#include <set>
+
+namespace provisioning {
+
+std::uint64_t CopyContents::rowsInAll() const
+{
+    return std::accumulate(tables.begin(), tables.end(), std::uint64_t{0},
+                           [](std::uint64_t rows, const CopiedTable& table) { return rows + table.rows; });
+}
+
+namespace copy_script {
+namespace {
+
+constexpr std::size_t kReadBytes = 1 << 16;
+constexpr std::size_t kLongestComment = 1 << 20;
+constexpr std::string_view kRegistry = "zelmora";
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The blanks between tokens as the server skips them; any other control character is a token
+// of its own to the server.
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+
+bool isNameCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+        || byte >= 0x80;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return lower;
+}
+
+bool sameWord(std::string_view text, std::string_view word)
+{
+    return text.size() == word.size() && lowered(text) == word;
+}
+
+// Characters where plain text may end: a quote, a comment, a line (the delimiter aside).
+constexpr std::array<bool, 256> kPlainTextStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : std::string_view("'\"`-#/\n"))
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
+// Characters where the inside of any quote may end: a quote or an escape.
+constexpr std::array<bool, 256> kQuoteStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : std::string_view("'\"`\\"))
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
+std::string tooLarge(std::uint64_t number, std::uint64_t line)
+{
+    return "A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(number)
+        + ". utasítás (" + std::to_string(line) + ". sor) nagyobb 16 MiB-nál.";
+}
+
+} // namespace
+
+ScriptReader::ScriptReader(CopySource& source, const Reading& reading) : source_(source), reading_(reading)
+{
+    buffer_.reserve(2 * kReadBytes);
+}
+
+bool ScriptReader::refill(std::size_t ahead)
+{
+    buffer_.erase(0, position_);
+    position_ = 0;
+    while (buffer_.size() < ahead) {
+        const std::size_t had = buffer_.size();
+        buffer_.resize(had + kReadBytes);
+        const std::size_t read = source_.read(buffer_.data() + had, kReadBytes);
+        buffer_.resize(had + read);
+        if (read == 0)
+            return false;
+    }
+    return true;
+}
+
+// "--" followed by a blank, a control character or the end, or "#": to the end of the line.
+bool ScriptReader::lineCommentStarts()
+{
+    if (at(0) == '#')
+        return true;
+    if (at(0) != '-' || !fill(2) || at(1) != '-')
+        return false;
+    return !fill(3) || endsDashes(at(2));
+}
+
+bool ScriptReader::escapes(char quote) const
+{
+    return backslashEscapes(quote, reading_);
+}
+
+void ScriptReader::skipBlockComment(std::string* text)
+{
+    position_ += 2;
+    while (fill(2)) {
+        if (at(0) == '*' && at(1) == '/') {
+            position_ += 2;
+            if (text != nullptr)
+                *text += ' ';
+            return;
+        }
+        if (at(0) == '\n')
+            ++line_;
+        ++position_;
+    }
+    position_ = buffer_.size();  // unterminated: the rest is comment
+}
+
+std::string ScriptReader::restOfLine(std::uint64_t line)
+{
+    std::string text;
+    while (fill(1)) {
+        const std::size_t end = buffer_.find('\n', position_);
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        text.append(buffer_, position_, stop - position_);
+        position_ = stop;
+        if (text.size() > kLongestComment)
+            throw Failure(tooLarge(statements_ + 1, line));
+        if (end != std::string::npos) {
+            ++position_;
+            ++line_;
+            break;
+        }
+    }
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+Piece ScriptReader::next()
+{
+    for (;;) {
+        while (fill(1) && isBlank(at(0))) {
+            if (at(0) == '\n')
+                ++line_;
+            ++position_;
+        }
+        if (!fill(1))
+            return {};
+        const std::uint64_t line = line_;
+        if (lineCommentStarts()) {
+            position_ += at(0) == '#' ? 1 : 2;
+            std::string text = restOfLine(line);
+            if (!text.empty() && text.front() == ' ')
+                text.erase(0, 1);
+            return {Piece::Kind::lineComment, std::move(text), line, 0, true};
+        }
+        if (fill(3) && at(0) == '/' && at(1) == '*' && at(2) != '!' && !(at(2) == 'M' && fill(4) && at(3) == '!')) {
+            skipBlockComment(nullptr);
+            continue;
+        }
+        constexpr std::string_view command = "delimiter";
+        if (fill(command.size() + 1) && sameWord(std::string_view(buffer_).substr(position_, command.size()), command)
+            && (at(command.size()) == ' ' || at(command.size()) == '\t')) {
+            position_ += command.size();
+            std::string rest = restOfLine(line);
+            const auto first = rest.find_first_not_of(" \t");
+            const auto last = rest.find_first_of(" \t", first);
+            if (first == std::string::npos)
+                throw Failure("A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(line)
+                              + ". sor DELIMITER parancsa nem ad meg határolót.");
+            delimiter_ = rest.substr(first, last == std::string::npos ? std::string::npos : last - first);
+            continue;
+        }
+        return statement();
+    }
+}
+
+Piece ScriptReader::statement()
+{
+    Piece piece{Piece::Kind::statement, {}, line_, ++statements_, true};
+    std::string& text = piece.text;
+    char quote = 0;
+    const char delimiterStart = delimiter_[0];
+    while (fill(1)) {
+        if (text.size() > kLargestCopyStatement)
+            throw Failure(tooLarge(piece.number, piece.line));
+        // As far as the buffer goes in one go, quotes and lines included, up to a character
+        // that needs a look further or may begin a comment or the delimiter.
+        std::size_t end = position_;
+        while (end < buffer_.size()) {
+            const char c = buffer_[end];
+            if (c == '\n')
+                ++line_;
+            if (quote == 0) {
+                if (c == delimiterStart)
+                    break;
+                if (kPlainTextStops[static_cast<unsigned char>(c)] && c != '\n') {
+                    if (c != '\'' && c != '"' && c != '`')
+                        break;
+                    quote = c;
+                }
+            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && escapes(quote)))) {
+                if (end + 1 == buffer_.size())
+                    break;
+                if (c == '\\' || buffer_[end + 1] == quote) {
+                    if (buffer_[end + 1] == '\n')
+                        ++line_;
+                    ++end;
+                } else {
+                    quote = 0;
+                }
+            }
+            ++end;
+        }
+        if (end > position_) {
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
+            continue;
+        }
+        if (quote != 0) {
+            // The inside of a quote in one go, up to its end or an escape.
+            end = position_;
+            for (; end < buffer_.size() && !kQuoteStops[static_cast<unsigned char>(buffer_[end])]; ++end)
+                if (buffer_[end] == '\n')
+                    ++line_;
+            while (end < buffer_.size() && buffer_[end] != quote && buffer_[end] != '\\') {
+                if (buffer_[end] == '\n')
+                    ++line_;
+                ++end;
+            }
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
+            if (!fill(1))
+                break;
+            if (at(0) == '\\' && escapes(quote)) {
+                const std::size_t escaped = fill(2) ? 2 : 1;
+                if (escaped == 2 && at(1) == '\n')
+                    ++line_;
+                text.append(buffer_, position_, escaped);
+                position_ += escaped;
+            } else if (at(0) == quote && fill(2) && at(1) == quote) {
+                text.append(2, quote);
+                position_ += 2;
+            } else {
+                text += at(0);
+                quote = at(0) == quote ? 0 : quote;
+                ++position_;
+            }
+            continue;
+        }
+        // Plain text in one go, up to a character that may begin a quote, a comment, the
+        // delimiter or a line.
+        end = position_;
+        while (end < buffer_.size() && !kPlainTextStops[static_cast<unsigned char>(buffer_[end])]
+               && buffer_[end] != delimiterStart)
+            ++end;
+        if (end > position_) {
+            text.append(buffer_, position_, end - position_);
+            position_ = end;
+            continue;
+        }
+        const char c = at(0);
+        if (c == delimiter_[0] && fill(delimiter_.size())
+            && buffer_.compare(position_, delimiter_.size(), delimiter_) == 0) {
+            position_ += delimiter_.size();
+            return piece;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if ((c == '-' || c == '#') && lineCommentStarts()) {
+            restOfLine(line_);
+            text += '\n';
+            continue;
+        } else if (c == '/' && fill(3) && at(1) == '*' && at(2) != '!' && !(at(2) == 'M' && fill(4) && at(3) == '!')) {
+            skipBlockComment(&text);
+            continue;
+        } else if (c == '\n') {
+            ++line_;
+        }
+        text += c;
+        ++position_;
+    }
+    piece.terminated = false;
+    if (std::all_of(text.begin(), text.end(), isBlank))
+        return {};
+    return piece;
+}
+
+bool endsDashes(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+}
+
+bool backslashEscapes(char quote, const Reading& reading)
+{
+    return reading.backslashEscapes && (quote == '\'' || (quote == '"' && !reading.ansiQuotes));
+}
+
+std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& reading)
+{
+    const char quote = s[at];
+    const bool escapes = backslashEscapes(quote, reading);
+    for (++at; at < s.size(); ++at) {
+        if (s[at] == '\\' && escapes) {
+            ++at;
+        } else if (s[at] == quote) {
+            if (at + 1 < s.size() && s[at + 1] == quote)
+                ++at;
+            else
+                break;
+        }
+    }
+    return std::min(at, s.size());
+}
+
+SqlLexer::SqlLexer(std::string_view text, std::size_t from, const Reading& reading)
+    : text_(text), at_(from), reading_(reading)
+{
+}
+
+Token SqlLexer::make(Token::Kind kind, std::size_t start)
+{
+    using enum Token::Kind;
+    if (kind != blank && kind != comment && kind != versionedStart && kind != versionedEnd) {
+        lastEnd_ = at_;
+        lastKind_ = kind;
+    }
+    return {kind, text_.substr(start, at_ - start), start, conditional_, mariaDbOnly_};
+}
+
+std::optional<Token> SqlLexer::next()
+{
+    using enum Token::Kind;
+    const std::string_view s = text_;
+    const std::size_t n = s.size();
+    if (at_ >= n)
+        return std::nullopt;
+    std::size_t& i = at_;
+    const std::size_t start = i;
+    const char c = s[i];
+    const auto rest = [&] {
+        i = n;
+        return make(Token::Kind::unreadable, start);
+    };
+    Token token;
+    if (versionedEnd_ != std::string_view::npos && i == versionedEnd_) {
+        i += 2;
+        versionedEnd_ = std::string_view::npos;
+        token = make(versionedEnd, start);
+        conditional_ = mariaDbOnly_ = false;
+        return token;
+    }
+    if (isSpace(c)) {
+        while (i < n && isSpace(s[i]))
+            ++i;
+        token = make(blank, start);
+    } else if (c == '\'' || c == '"' || c == '`') {
+        i = std::min(closingQuote(s, i, reading_) + 1, n);
+        token = make(c == '`' || (c == '"' && reading_.ansiQuotes) ? name : text, start);
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+        if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
+            // MySQL reads five digits of a version, MariaDB five or six; MySQL skips /*M!…*/.
+            const bool mariaDb = s[i + 2] == 'M';
+            i += mariaDb ? 4 : 3;
+            const std::size_t digitsFrom = i;
+            while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
+            const std::size_t digits = i - digitsFrom;
+            const std::size_t end = s.find("*/", i);
+            const std::size_t nested = s.find("/*", i);
+            if (versionedEnd_ != std::string_view::npos || end == std::string_view::npos
+                || (nested != std::string_view::npos && nested < end)
+                || !(digits == 0 || digits == 5 || (mariaDb && digits == 6)))
+                return rest();
+            token = make(versionedStart, start);
+            versionedEnd_ = end;
+            conditional_ = mariaDb || digits > 0;
+            mariaDbOnly_ = mariaDb;
+            return token;
+        }
+        const std::size_t end = s.find("*/", i + 2);
+        i = end == std::string_view::npos ? n : end + 2;
+        token = make(comment, start);
+    } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || endsDashes(s[i + 2])))) {
+        i = std::min(s.find('\n', i), n);
+        token = make(comment, start);
+    } else if (c == '@') {
+        while (i < n && s[i] == '@')
+            ++i;
+        if (i < n && (s[i] == '`' || s[i] == '\'' || s[i] == '"')) {
+            i = std::min(closingQuote(s, i, reading_) + 1, n);
+        } else {
+            while (i < n && (isNameCharacter(s[i]) || s[i] == '.'))
+                ++i;
+        }
+        token = make(variable, start);
+    } else if (std::isdigit(static_cast<unsigned char>(c))
+               || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))
+                   && (lastEnd_ == std::string_view::npos || lastEnd_ < i || lastKind_ == symbol))) {
+        const bool hex = c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X');
+        for (++i; i < n; ++i) {
+            if ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex)
+                continue;
+            if (!isNameCharacter(s[i]) && s[i] != '.')
+                break;
+        }
+        token = make(number, start);
+    } else if (isNameCharacter(c)) {
+        while (i < n && isNameCharacter(s[i]))
+            ++i;
+        token = make(word, start);
+    } else {
+        ++i;
+        token = make(symbol, start);
+    }
+    if (versionedEnd_ != std::string_view::npos && i > versionedEnd_)
+        return rest();  // a quote or a comment over the end that a skipping server sees
+    return token;
+}
+
+void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading)
+{
+    tokens.clear();
+    tokenizeFrom(statement, 0, tokens, {}, reading);
+}
+
+std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter,
+                         const Reading& reading)
+{
+    using enum Token::Kind;
+    SqlLexer lexer(s, from, reading);
+    while (const std::optional<Token> token = lexer.next()) {
+        if (token->kind == blank || token->kind == comment || token->kind == versionedStart || token->kind == versionedEnd)
+            continue;
+        tokens.push_back(*token);
+        if (token->kind == word && !stopAfter.empty() && !lexer.inVersionedComment() && sameWord(token->text, stopAfter))
+            return lexer.position();
+    }
+    return s.size();
+}
+
+std::string nameOf(const Token& token)
+{
+    if (token.kind != Token::Kind::name)
+        return std::string(token.text);
+    std::string name;
+    const char quote = token.text.front();  // ` or, under ANSI_QUOTES, "
+    const std::string_view inside = token.text.substr(1, token.text.size() >= 2 ? token.text.size() - 2 : 0);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        name += inside[i];
+        if (inside[i] == quote && i + 1 < inside.size() && inside[i + 1] == quote)
+            ++i;
+    }
+    return name;
+}
+
+std::optional<std::vector<CopiedTable>> parseRowSummary(std::string_view comment)
+{
+    constexpr std::string_view lead = "Sorok:";
+    if (!comment.starts_with(lead))
+        return std::nullopt;
+    comment.remove_prefix(lead.size());
+    std::vector<CopiedTable> tables;
+    while (!comment.empty() && comment.front() == ' ')
+        comment.remove_prefix(1);
+    while (!comment.empty()) {
+        if (comment.front() != '`')
+            return std::nullopt;
+        std::size_t end = 1;
+        for (; end < comment.size(); ++end) {
+            if (comment[end] == '`') {
+                if (end + 1 < comment.size() && comment[end + 1] == '`')
+                    ++end;
+                else
+                    break;
+            }
+        }
+        if (end >= comment.size())
+            return std::nullopt;
+        const std::string name = nameOf({Token::Kind::name, comment.substr(0, end + 1), 0});
+        comment.remove_prefix(end + 1);
+        if (comment.empty() || comment.front() != '=')
+            return std::nullopt;
+        comment.remove_prefix(1);
+        std::uint64_t rows = 0;
+        const auto [stop, error] = std::from_chars(comment.data(), comment.data() + comment.size(), rows);
+        if (error != std::errc() || stop == comment.data())
+            return std::nullopt;
+        comment.remove_prefix(static_cast<std::size_t>(stop - comment.data()));
+        tables.push_back({name, rows});
+        if (comment.starts_with(", "))
+            comment.remove_prefix(2);
+        else if (!comment.empty() && comment.find_first_not_of(" \r") != std::string_view::npos)
+            return std::nullopt;
+        else
+            break;
+    }
+    return tables;
+}
+
+namespace {
+
+using Kind = Token::Kind;
+
+bool isWord(const Token& token, std::string_view word)
+{
+    return token.kind == Kind::word && sameWord(token.text, word);
+}
+
+bool isSymbol(const Token& token, char symbol)
+{
+    return token.kind == Kind::symbol && token.text.size() == 1 && token.text[0] == symbol;
+}
+
+bool isName(const Token& token)
+{
+    return token.kind == Kind::word || token.kind == Kind::name;
+}
+
+// What kind of statement it is, for a refusal's text, from SQL's own words only ("GRANT",
+// "CREATE VIEW"): never the file's own text, which in a file given by mistake may be a secret.
+std::string kindOf(const std::vector<Token>& tokens)
+{
+    static const std::set<std::string, std::less<>> statements = {
+        "alter", "analyze", "begin", "call", "change", "check", "commit", "create", "deallocate", "delete",
+        "delimiter", "describe", "do", "drop", "execute", "explain", "flush", "grant", "handler", "help",
+        "insert", "install", "kill", "load", "lock", "optimize", "prepare", "purge", "rename", "repair",
+        "replace", "reset", "revoke", "rollback", "savepoint", "select", "set", "show", "shutdown", "source",
+        "start", "stop", "table", "truncate", "uninstall", "unlock", "update", "use", "values", "with", "xa"};
+    static const std::set<std::string, std::less<>> objects = {
+        "database", "event", "function", "index", "procedure", "role", "schema", "server", "table",
+        "tablespace", "trigger", "user", "view"};
+    if (tokens.empty() || tokens.front().kind != Kind::word || statements.count(lowered(tokens.front().text)) == 0)
+        return "ismeretlen fajtájú";
+    std::string kind = lowered(tokens.front().text);
+    if (kind == "create" || kind == "drop" || kind == "alter") {
+        const auto object = std::find_if(tokens.begin() + 1, tokens.begin() + std::min<std::size_t>(tokens.size(), 12),
+                                         [](const Token& token) {
+                                             return token.kind == Kind::word && objects.count(lowered(token.text)) > 0;
+                                         });
+        if (object != tokens.begin() + std::min<std::size_t>(tokens.size(), 12))
+            kind += " " + lowered(object->text);
+    }
+    std::transform(kind.begin(), kind.end(), kind.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return kind;
+}
+
+// A session variable's name as a SET names it, without "@@SESSION." and the like, in lower case.
+std::string settingName(std::string_view variable)
+{
+    std::string name = lowered(variable);
+    for (const std::string_view prefix : {"@@session.", "@@local.", "@@"})
+        if (name.starts_with(prefix)) {
+            name.erase(0, prefix.size());
+            break;
+        }
+    return name;
+}
+
+// The session settings a copy makes and puts back (the writer's header and its last statement;
+// mysqldump's set some of the same).
+bool isSessionSetting(std::string_view variable)
+{
+    static const std::set<std::string, std::less<>> settings = {
+        "sql_mode", "time_zone", "foreign_key_checks", "unique_checks", "character_set_client",
+        "character_set_results", "character_set_connection", "collation_connection", "sql_notes"};
+    return settings.count(settingName(variable)) > 0;
+}
+
+// Words that a view, trigger, routine, event or table of the registry never needs, and that
+// would reach accounts, files, other databases, other sessions or the server beyond the registry.
+bool reachesBeyond(const std::vector<Token>& tokens, std::size_t at)
+{
+    static const std::set<std::string, std::less<>> words = {
+        "grant", "revoke", "outfile", "dumpfile", "load_file", "prepare", "shutdown", "install",
+        "uninstall", "directory", "connection", "sql_log_bin", "kill", "flush", "purge", "binlog", "restart",
+        "clone"};
+    static const std::set<std::pair<std::string_view, std::string_view>> pairs = {
+        {"create", "user"}, {"alter", "user"}, {"drop", "user"}, {"rename", "user"},
+        {"create", "role"}, {"drop", "role"}, {"set", "role"}, {"set", "default"},
+        {"set", "password"}, {"load", "data"}, {"load", "xml"}, {"set", "global"}, {"set", "persist"},
+        {"set", "persist_only"}, {"create", "database"}, {"create", "schema"}, {"alter", "database"},
+        {"alter", "schema"}, {"drop", "database"}, {"drop", "schema"}, {"create", "server"},
+        {"alter", "server"}, {"drop", "server"}, {"alter", "instance"}, {"lock", "instance"},
+        {"change", "master"}, {"change", "replication"}, {"start", "slave"}, {"start", "replica"},
+        {"stop", "slave"}, {"stop", "replica"}, {"reset", "master"}, {"reset", "slave"},
+        {"reset", "replica"}, {"reset", "binary"}, {"reset", "persist"}};
+    const Token& token = tokens[at];
+    if (token.kind == Kind::variable)
+        return lowered(token.text).starts_with("@@global.") || lowered(token.text).starts_with("@@persist");
+    if (token.kind != Kind::word)
+        return false;
+    const std::string word = lowered(token.text);
+    if (words.count(word) > 0)
+        return true;
+    if (at + 1 < tokens.size() && tokens[at + 1].kind == Kind::word) {
+        const std::string following = lowered(tokens[at + 1].text);
+        return pairs.count({word, following}) > 0;
+    }
+    return false;
+}
+
+} // namespace
+
+void CopyChecker::refuse(const Piece& piece, const std::string& reason) const
+{
+    throw Failure("A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(piece.number)
+                  + ". utasítás (" + std::to_string(piece.line) + ". sor, " + kindOf(tokens_) + " utasítás) "
+                  + reason + ".");
+}
+
+// Tokens of the piece from `from` on into tokens_, under the reading the server is in; refuses
+// a text that servers could read otherwise.
+std::size_t CopyChecker::tokenizeStatement(const Piece& piece, std::size_t from, std::string_view stopAfter)
+{
+    const std::size_t end = tokenizeFrom(piece.text, from, tokens_, stopAfter, reading_);
+    if (!tokens_.empty() && tokens_.back().kind == Kind::unreadable)
+        refuse(piece, "olyan feltételes megjegyzést tartalmaz, amelyet a szerverek másként olvashatnak");
+    return end;
+}
+
+// Every dotted name from `from` on: a database qualifier must be `zelmora`; a two-part name's
+// first part may also be a table's or view's alias, NEW or OLD. What counts as an alias is a
+// name that the statement also uses on its own, and never a system database.
+void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& tokens, std::size_t from,
+                             CheckedStatement& checked) const
+{
+    static const std::set<std::string, std::less<>> systemDatabases = {
+        "mysql", "information_schema", "performance_schema", "sys", "zelmora_visszaallitas"};
+    std::set<std::string, std::less<>> alone = {"new", "old"};
+    for (const CopiedTable& table : contents_.tables)
+        alone.insert(lowered(table.name));
+    for (const std::string& view : contents_.views)
+        alone.insert(lowered(view));
+    const auto dotted = [&](std::size_t k) {
+        return (k > 0 && isSymbol(tokens[k - 1], '.')) || (k + 1 < tokens.size() && isSymbol(tokens[k + 1], '.'));
+    };
+    for (std::size_t k = from; k < tokens.size(); ++k)
+        if (isName(tokens[k]) && !dotted(k))
+            alone.insert(lowered(nameOf(tokens[k])));
+    for (std::size_t k = from; k < tokens.size(); ++k) {
+        if (reachesBeyond(tokens, k))
+            refuse(piece, "a zelmora adatbázison túl is elérne valamit");
+        const bool chainStarts = isName(tokens[k]) && (k == 0 || !isSymbol(tokens[k - 1], '.'))
+            && k + 2 < tokens.size() && isSymbol(tokens[k + 1], '.')
+            && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'));
+        if (!chainStarts)
+            continue;
+        const std::string qualifier = nameOf(tokens[k]);
+        const bool threeParts = k + 4 < tokens.size() && isSymbol(tokens[k + 3], '.');
+        if (qualifier == kRegistry) {
+            checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
+        } else if (threeParts || systemDatabases.count(lowered(qualifier)) > 0
+                   || alone.count(lowered(qualifier)) == 0) {
+            refuse(piece, "másik adatbázist nevez meg („" + qualifier + "”)");
+        }
+    }
+}
+
+// The object's name at `at`, bare or qualified with `zelmora`; returns where it ends.
+std::size_t CopyChecker::objectName(const Piece& piece, const std::vector<Token>& tokens, std::size_t at,
+                                    CheckedStatement& checked) const
+{
+    if (at >= tokens.size() || !isName(tokens[at]))
+        refuse(piece, "nem nevez meg objektumot");
+    if (at + 2 < tokens.size() && isSymbol(tokens[at + 1], '.')) {
+        if (nameOf(tokens[at]) != kRegistry || !isName(tokens[at + 2]))
+            refuse(piece, "másik adatbázist nevez meg („" + nameOf(tokens[at]) + "”)");
+        checked.databaseNames.emplace_back(tokens[at].offset, tokens[at].text.size());
+        at += 2;
+    }
+    checked.name = nameOf(tokens[at]);
+    return at + 1;
+}
+
+namespace {
+
+// A setting's value written as a word or a quoted text of letters, digits, "_" and ",": in lower
+// case, or none for any other.
+std::optional<std::string> plainValue(const Token& token, const Reading& reading)
+{
+    std::string_view value = token.text;
+    if (token.kind == Kind::text && !(value.front() == '"' && reading.ansiQuotes)) {
+        if (value.size() < 2 || value.back() != value.front())
+            return std::nullopt;
+        value = value.substr(1, value.size() - 2);
+    } else if (token.kind != Kind::word) {
+        return std::nullopt;
+    }
+    if (!std::all_of(value.begin(), value.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ',';
+        }))
+        return std::nullopt;
+    return lowered(value);
+}
+
+// How text is read under a sql_mode, or none for a mode with a word outside the ones both
+// vendors' manuals list as leaving quotes and escapes alone, ANSI_QUOTES, NO_BACKSLASH_ESCAPES
+// and ANSI (which holds ANSI_QUOTES). MariaDB's ORACLE, MSSQL, DB2, POSTGRESQL and MAXDB change
+// quoting or the grammar, and DEFAULT the server's own: refused.
+std::optional<Reading> readingOf(std::string_view sqlMode)
+{
+    static const std::set<std::string, std::less<>> leavingTextAlone = {
+        "allow_invalid_dates", "empty_string_is_null", "error_for_division_by_zero", "high_not_precedence",
+        "ignore_bad_table_options", "ignore_space", "mysql323", "mysql40", "no_auto_create_user",
+        "no_auto_value_on_zero", "no_dir_in_create", "no_engine_substitution", "no_field_options",
+        "no_key_options", "no_table_options", "no_unsigned_subtraction", "no_zero_date", "no_zero_in_date",
+        "only_full_group_by", "pad_char_to_full_length", "pipes_as_concat", "real_as_float",
+        "simultaneous_assignment", "strict_all_tables", "strict_trans_tables", "time_round_fractional",
+        "time_truncate_fractional", "traditional"};
+    Reading reading;
+    if (sqlMode.empty())
+        return reading;
+    for (const auto part : std::views::split(sqlMode, ',')) {
+        const std::string_view mode(part.begin(), part.end());
+        if (mode == "ansi_quotes" || mode == "ansi")
+            reading.ansiQuotes = true;
+        else if (mode == "no_backslash_escapes")
+            reading.backslashEscapes = false;
+        else if (leavingTextAlone.count(mode) == 0)
+            return std::nullopt;
+    }
+    return reading;
+}
+
+// Carries out SET NAMES …, SET @OLD_X = @@X, X = value, X = @OLD_X of the session settings alone,
+// in their order, on the session: false for any other SET. The sql_mode and the client's character
+// set take only a plain value or one saved from the same setting.
+bool applySettings(const std::vector<Token>& tokens, ReadingSession& session)
+{
+    std::size_t k = 1;
+    const auto value = [&](std::size_t at) {
+        return at < tokens.size()
+            && (tokens[at].kind == Kind::text || tokens[at].kind == Kind::number || tokens[at].kind == Kind::word
+                || (tokens[at].kind == Kind::variable && !tokens[at].text.starts_with("@@")));
+    };
+    const auto savedFrom = [&](const Token& token, std::string_view setting) -> const ReadingSession::Saved* {
+        if (token.kind != Kind::variable || token.text.starts_with("@@"))
+            return nullptr;
+        const auto saved = session.saved.find(lowered(token.text));
+        return saved != session.saved.end() && saved->second.setting == setting ? &saved->second : nullptr;
+    };
+    while (k < tokens.size()) {
+        if (isWord(tokens[k], "names")) {
+            const std::optional<std::string> characterSet = k + 1 < tokens.size() ? plainValue(tokens[k + 1], session.reading) : std::nullopt;
+            if (!characterSet)
+                return false;
+            session.clientCharacterSet = *characterSet;
+            k += 2;
+            if (k + 1 < tokens.size() && isWord(tokens[k], "collate") && value(k + 1))
+                k += 2;
+        } else {
+            if (isWord(tokens[k], "session") || isWord(tokens[k], "local"))
+                ++k;
+            if (k + 2 >= tokens.size() || !isSymbol(tokens[k + 1], '='))
+                return false;
+            const Token& target = tokens[k];
+            const Token& source = tokens[k + 2];
+            const bool saves = target.kind == Kind::variable && !target.text.starts_with("@@")
+                && source.kind == Kind::variable && isSessionSetting(source.text);
+            const bool sets = (target.kind == Kind::word || target.kind == Kind::variable)
+                && isSessionSetting(target.text) && value(k + 2);
+            if (saves) {
+                session.saved[lowered(target.text)] = {settingName(source.text), session.reading, session.clientCharacterSet};
+            } else if (!sets) {
+                return false;
+            } else if (const std::string name = settingName(target.text); name == "sql_mode") {
+                if (const auto* saved = savedFrom(source, name)) {
+                    session.reading = saved->reading;
+                } else {
+                    const std::optional<std::string> mode = plainValue(source, session.reading);
+                    const std::optional<Reading> reading = mode ? readingOf(*mode) : std::nullopt;
+                    if (!reading)
+                        return false;
+                    session.reading = *reading;
+                }
+            } else if (name == "character_set_client") {
+                if (const auto* saved = savedFrom(source, name)) {
+                    session.clientCharacterSet = saved->clientCharacterSet;
+                } else {
+                    const std::optional<std::string> characterSet = plainValue(source, session.reading);
+                    if (!characterSet)
+                        return false;
+                    session.clientCharacterSet = *characterSet;
+                }
+            }
+            k += 3;
+        }
+        if (k == tokens.size())
+            return true;
+        if (!isSymbol(tokens[k], ','))
+            return false;
+        ++k;
+    }
+    return false;
+}
+
+// A literal value as the writer writes one: NULL, a number (a sign before it), a quoted text, or
+// hexadecimal bytes (0x…, which tokenizes as a number).
+bool isLiteral(const std::vector<Token>& tokens, std::size_t& k)
+{
+    if (k < tokens.size() && (isSymbol(tokens[k], '-') || isSymbol(tokens[k], '+')))
+        ++k;
+    if (k >= tokens.size())
+        return false;
+    const Token& token = tokens[k];
+    if (token.kind == Kind::number || token.kind == Kind::text || isWord(token, "null")) {
+        ++k;
+        return true;
+    }
+    return false;
+}
+
+// "( value, … ), ( … )" to the end; the number of rows, or none when it is not that.
+std::optional<std::uint64_t> literalRows(const std::vector<Token>& tokens, std::size_t k)
+{
+    std::uint64_t rows = 0;
+    while (k < tokens.size()) {
+        if (!isSymbol(tokens[k], '('))
+            return std::nullopt;
+        ++k;
+        for (;;) {
+            if (!isLiteral(tokens, k) || k >= tokens.size())
+                return std::nullopt;
+            if (isSymbol(tokens[k], ')'))
+                break;
+            if (!isSymbol(tokens[k], ','))
+                return std::nullopt;
+            ++k;
+        }
+        ++k;
+        ++rows;
+        if (k == tokens.size())
+            return rows;
+        if (!isSymbol(tokens[k], ','))
+            return std::nullopt;
+        ++k;
+    }
+    return std::nullopt;
+}
+
+// The text from `at` on as literalRows would find it in its tokens, for the plainest rows only
+// (blanks, parentheses, commas, signs, numbers that start with a digit, quoted texts, NULL); none
+// for anything else, which the tokens then decide.
+std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at, const Reading& reading)
+{
+    const std::size_t n = s.size();
+    const auto skipBlanks = [&] {
+        while (at < n && isSpace(s[at]))
+            ++at;
+    };
+    const auto literal = [&] {
+        skipBlanks();
+        if (at < n && (s[at] == '-' || s[at] == '+')) {
+            if (s[at] == '-' && at + 1 < n && s[at + 1] == '-')
+                return false;
+            ++at;
+            skipBlanks();
+        }
+        if (at >= n)
+            return false;
+        const char c = s[at];
+        if (c == '\'' || (c == '"' && !reading.ansiQuotes)) {
+            at = closingQuote(s, at, reading);
+            if (at >= n)
+                return false;
+            ++at;
+            return true;
+        }
+        if (c >= '0' && c <= '9') {
+            const bool hex = c == '0' && at + 1 < n && (s[at + 1] == 'x' || s[at + 1] == 'X');
+            for (++at; at < n; ++at) {
+                if ((s[at] == '+' || s[at] == '-') && (s[at - 1] == 'e' || s[at - 1] == 'E') && !hex)
+                    continue;
+                if (!isNameCharacter(s[at]) && s[at] != '.')
+                    break;
+            }
+            return true;
+        }
+        const std::size_t start = at;
+        while (at < n && isNameCharacter(s[at]))
+            ++at;
+        return sameWord(s.substr(start, at - start), "null");
+    };
+    const auto symbol = [&](char wanted) {
+        skipBlanks();
+        if (at < n && s[at] == wanted) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    std::uint64_t rows = 0;
+    do {
+        if (!symbol('('))
+            return std::nullopt;
+        do {
+            if (!literal())
+                return std::nullopt;
+        } while (symbol(','));
+        if (!symbol(')'))
+            return std::nullopt;
+        ++rows;
+    } while (symbol(','));
+    skipBlanks();
+    return at == n ? std::optional(rows) : std::nullopt;
+}
+
+// The storage engines a registry table may use: none of them reaches beyond the server's own
+// data files.
+bool isLocalEngine(std::string_view engine)
+{
+    static const std::set<std::string, std::less<>> engines = {"innodb", "myisam", "aria", "memory", "heap"};
+    return engines.count(lowered(engine)) > 0;
+}
+
+} // namespace
+
+// A SET of session settings, carried out on the session as MariaDB runs it and as MySQL does
+// (without /*M!…*/). Both must read the next statements alike, in the client character set utf8mb4
+// that the copy is written in: any other would read a string's bytes otherwise than the check.
+void CopyChecker::sessionStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    if (std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.conditional && !t.mariaDbOnly; }))
+        refuse(piece, "a munkamenet beállítását verziófüggő megjegyzésben adja meg");
+    std::vector<Token> withoutMariaDb;
+    std::copy_if(tokens.begin(), tokens.end(), std::back_inserter(withoutMariaDb),
+                 [](const Token& t) { return !t.mariaDbOnly; });
+    ReadingSession mariaDb = mariaDb_;
+    ReadingSession mySql = mySql_;
+    if (!applySettings(tokens, mariaDb) || !applySettings(withoutMariaDb, mySql))
+        refuse(piece, "nem a másolat munkamenet-beállítása");
+    if (mariaDb.reading != mySql.reading)
+        refuse(piece, "a MariaDB- és a MySQL-szerveren másként olvastatná a szövegeket");
+    if (mariaDb.clientCharacterSet != "utf8mb4" || mySql.clientCharacterSet != "utf8mb4")
+        refuse(piece, "a program másolataitól eltérő karakterkészletben olvastatná a szövegeket");
+    mariaDb_ = std::move(mariaDb);
+    mySql_ = std::move(mySql);
+    reading_ = mariaDb_.reading;
+}
+
+CheckedStatement CopyChecker::statement(const Piece& piece)
+{
+    ++statements_;
+    trailingComments_.clear();
+    if (!piece.terminated)
+        throw Failure("A fájl nem teljes másolat (a vége hiányzik), ezért nem állítható vissza.");
+    // An INSERT's rows, most of a copy, are read straight from the text when they are plain;
+    // only what comes before them becomes tokens then.
+    tokens_.clear();
+    const std::size_t afterValues = tokenizeStatement(piece, 0, "values");
+    if (databaseUsed_ && !tokens_.empty() && isWord(tokens_.front(), "insert") && afterValues < piece.text.size())
+        if (const auto rows = plainLiteralRows(piece.text, afterValues, reading_))
+            return insertStatement(piece, rows);
+    tokenizeStatement(piece, afterValues, {});
+    const std::vector<Token>& tokens = tokens_;
+    CheckedStatement checked;
+    if (tokens.empty())
+        refuse(piece, "üres");
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    const auto ifExists = [&](std::size_t k) { return word(k, "if") && word(k + 1, "exists") ? k + 2 : k; };
+
+    if (word(0, "set")) {
+        sessionStatement(piece, tokens);
+        checked.kind = StatementKind::sessionSetting;
+        return checked;
+    }
+    if (word(0, "use")) {
+        if (tokens.size() != 2 || !isName(tokens[1]) || nameOf(tokens[1]) != kRegistry)
+            refuse(piece, "nem a zelmora adatbázisra vált");
+        if (!databaseMade_)
+            refuse(piece, "a zelmora adatbázis létrehozása előtt vált rá");
+        databaseUsed_ = true;
+        checked.kind = StatementKind::useDatabase;
+        checked.databaseNames.emplace_back(tokens[1].offset, tokens[1].text.size());
+        return checked;
+    }
+    if (!word(0, "create") || !(word(1, "database") || word(1, "schema"))) {
+        if (!databaseUsed_)
+            refuse(piece, "a zelmora adatbázisra váltás (USE) előtt áll");
+    }
+    if (word(0, "drop")) {
+        static const std::array<std::string_view, 6> kinds = {"table", "view", "trigger", "function", "procedure", "event"};
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](std::string_view k) { return word(1, k); });
+        if (kind == kinds.end())
+            refuse(piece, "olyan törlés, amilyet a program másolata nem tartalmaz");
+        const std::size_t end = objectName(piece, tokens, ifExists(2), checked);
+        if (end != tokens.size())
+            refuse(piece, "egynél több objektumot töröl");
+        checked.kind = *kind == "table" ? StatementKind::dropTable : StatementKind::dropObject;
+        return checked;
+    }
+    if (word(0, "insert"))
+        return insertStatement(piece, std::nullopt);
+    if (!word(0, "create"))
+        refuse(piece, "olyan utasítás, amilyet a program másolata nem tartalmaz");
+    if (word(1, "database") || word(1, "schema"))
+        return databaseStatement(piece, tokens);
+    if (word(1, "table"))
+        return tableStatement(piece, tokens);
+    return objectStatement(piece, tokens);
+}
+
+// INSERT INTO table [(columns)] VALUES (literals), …: rows of a table the copy made. With
+// rowsAfterValues, the tokens end at the statement's first VALUES and the rows after it were
+// counted from the text; when that VALUES is not where the rows begin, the rest is tokenized and
+// checked as any other.
+CheckedStatement CopyChecker::insertStatement(const Piece& piece, std::optional<std::uint64_t> rowsAfterValues)
+{
+    const std::vector<Token>& tokens = tokens_;
+    if (tokens.empty())
+        refuse(piece, "üres");
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    if (!word(1, "into"))
+        refuse(piece, "nem a másolat sorait tölti be");
+    std::size_t k = objectName(piece, tokens, 2, checked);
+    const bool known = std::any_of(contents_.tables.begin(), contents_.tables.end(),
+                                   [&](const CopiedTable& t) { return t.name == checked.name; });
+    if (!known)
+        refuse(piece, "a másolatban nem szereplő táblába ír („" + checked.name + "”)");
+    if (k < tokens.size() && isSymbol(tokens[k], '(')) {
+        for (++k; k < tokens.size() && !isSymbol(tokens[k], ')'); ++k)
+            if (!isName(tokens[k]) && !isSymbol(tokens[k], ','))
+                refuse(piece, "nem oszlopneveket sorol fel");
+        ++k;
+    }
+    if (rowsAfterValues && !(word(k, "values") && k + 1 == tokens.size())) {
+        tokenizeStatement(piece, tokens.back().offset + tokens.back().text.size(), {});
+        return insertStatement(piece, std::nullopt);
+    }
+    const auto rows = !word(k, "values") ? std::nullopt : rowsAfterValues ? rowsAfterValues : literalRows(tokens, k + 1);
+    if (!rows)
+        refuse(piece, "nem csupa értéket tölt be");
+    checked.kind = StatementKind::insertRows;
+    checked.rows = *rows;
+    const auto table = std::find_if(contents_.tables.begin(), contents_.tables.end(),
+                                    [&](const CopiedTable& t) { return t.name == checked.name; });
+    table->rows += *rows;
+    return checked;
+}
+
+// CREATE DATABASE [IF NOT EXISTS] `zelmora` and its character set options.
+CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    std::size_t k = 2;
+    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
+        k += 3;
+    if (k >= tokens.size() || !isName(tokens[k]) || nameOf(tokens[k]) != kRegistry)
+        refuse(piece, "nem a zelmora adatbázist hozza létre");
+    checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
+    for (++k; k < tokens.size(); ++k)
+        if (!(isName(tokens[k]) || tokens[k].kind == Kind::text || isSymbol(tokens[k], '='))
+            || reachesBeyond(tokens, k))
+            refuse(piece, "az adatbázisnak olyan beállítást ad, amilyet a program másolata nem");
+    databaseMade_ = true;
+    checked.kind = StatementKind::createDatabase;
+    checked.name = std::string(kRegistry);
+    return checked;
+}
+
+// CREATE TABLE as SHOW CREATE TABLE gives it, in the registry and on the server's own files.
+CheckedStatement CopyChecker::tableStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    std::size_t k = 2;
+    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
+        k += 3;
+    k = objectName(piece, tokens, k, checked);
+    checkNames(piece, tokens, k, checked);
+    for (std::size_t e = k; e < tokens.size(); ++e) {
+        if (isWord(tokens[e], "select") || isWord(tokens[e], "union"))
+            refuse(piece, "más táblák sorait venné át");
+        if (isWord(tokens[e], "engine")) {
+            const std::size_t value = e + 1 < tokens.size() && isSymbol(tokens[e + 1], '=') ? e + 2 : e + 1;
+            if (value >= tokens.size() || !isLocalEngine(nameOf(tokens[value])))
+                refuse(piece, "olyan tárolómotort használ, amilyet a program másolata nem");
+        }
+    }
+    if (std::any_of(contents_.tables.begin(), contents_.tables.end(), [&](const CopiedTable& t) { return t.name == checked.name; }))
+        refuse(piece, "másodszor hozza létre ugyanazt a táblát");
+    checked.kind = StatementKind::createTable;
+    contents_.tables.push_back({checked.name, 0});
+    return checked;
+}
+
+// A view, trigger, routine or event, as SHOW CREATE gives it: CREATE [ALGORITHM=…]
+// DEFINER=… [SQL SECURITY …] VIEW|TRIGGER|FUNCTION|PROCEDURE|EVENT name …
+CheckedStatement CopyChecker::objectStatement(const Piece& piece, const std::vector<Token>& tokens)
+{
+    CheckedStatement checked;
+    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
+    std::size_t k = 1;
+    std::optional<std::pair<std::size_t, std::size_t>> definer;  // from its first byte to past its last
+    for (; k < tokens.size(); ++k) {
+        if (isWord(tokens[k], "definer") && k + 2 < tokens.size() && isSymbol(tokens[k + 1], '=')) {
+            std::size_t end = k + 2;
+            if (isWord(tokens[end], "current_user")) {
+                ++end;
+                if (end + 1 < tokens.size() && isSymbol(tokens[end], '(') && isSymbol(tokens[end + 1], ')'))
+                    end += 2;
+            } else if (isName(tokens[end]) || tokens[end].kind == Kind::text) {
+                ++end;
+                if (end < tokens.size() && tokens[end].kind == Kind::variable)
+                    ++end;
+                else if (end + 1 < tokens.size() && isSymbol(tokens[end], '@')
+                         && (isName(tokens[end + 1]) || tokens[end + 1].kind == Kind::text))
+                    end += 2;
+            } else {
+                refuse(piece, "nem fiókot ad meg definiálóként");
+            }
+            const Token& last = tokens[end - 1];
+            definer = std::pair(tokens[k].offset, last.offset + last.text.size());
+            k = end - 1;
+            continue;
+        }
+        if (isWord(tokens[k], "algorithm") && k + 2 < tokens.size() && isSymbol(tokens[k + 1], '=')) {
+            k += 2;
+            continue;
+        }
+        if (isWord(tokens[k], "sql") && word(k + 1, "security") && k + 2 < tokens.size()) {
+            k += 2;
+            continue;
+        }
+        break;
+    }
+    struct ObjectKind {
+        std::string_view word;
+        // cppcheck-suppress unusedStructMember
+        StatementKind kind;
+        // cppcheck-suppress unusedStructMember
+        std::vector<std::string>* list;
+    };
+    const std::array<ObjectKind, 5> objects = {{
+        {"view", StatementKind::createView, &contents_.views},
+        {"trigger", StatementKind::createTrigger, &contents_.triggers},
+        {"function", StatementKind::createRoutine, &contents_.routines},
+        {"procedure", StatementKind::createRoutine, &contents_.routines},
+        {"event", StatementKind::createEvent, &contents_.events},
+    }};
+    const auto object = std::find_if(objects.begin(), objects.end(), [&](const ObjectKind& o) { return word(k, o.word); });
+    if (object == objects.end())
+        refuse(piece, "olyan utasítás, amilyet a program másolata nem tartalmaz");
+    if (!definer)
+        refuse(piece, "nem nevezi meg a definiálóját");
+    const std::size_t bodyFrom = objectName(piece, tokens, k + 1, checked);
+    checkNames(piece, tokens, bodyFrom, checked);
+    if (object->kind == StatementKind::createTrigger) {
+        // … BEFORE|AFTER INSERT|UPDATE|DELETE ON table: a table of the copy.
+        std::size_t on = bodyFrom;
+        while (on < tokens.size() && !isWord(tokens[on], "on"))
+            ++on;
+        CheckedStatement table;
+        objectName(piece, tokens, on + 1, table);
+        if (std::none_of(contents_.tables.begin(), contents_.tables.end(), [&](const CopiedTable& t) { return t.name == table.name; }))
+            refuse(piece, "a másolatban nem szereplő táblához tartozik");
+    }
+    // Runs as the application account: never with more rights than it has on `zelmora`.
+    checked.objectText = piece.text.substr(0, definer->first) + "DEFINER=" + std::string(kApplicationDefiner)
+        + piece.text.substr(definer->second);
+    checked.kind = object->kind;
+    object->list->push_back(checked.name);
+    return checked;
+}
+
+void readHeader(const std::vector<std::string>& comments, CopyContents& contents)
+{
+    static const std::regex version(R"(^A zelmora adatbázis másolata \((.*)\)\.?$)");
+    static const std::regex time(R"((\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?))");
+    for (const std::string& line : comments) {
+        std::smatch found;
+        if (contents.serverVersion.empty() && std::regex_search(line, found, version))
+            contents.serverVersion = found[1];
+        else if (!contents.madeAt && std::regex_search(line, found, time))
+            contents.madeAt = found[1];
+    }
+}
+
+void CopyChecker::comment(const Piece& piece)
+{
+    if (statements_ == 0)
+        headerComments_.push_back(piece.text);
+    else
+        trailingComments_.push_back(piece.text);
+}
+
+CopyContents CopyChecker::finish()
+{
+    readHeader(headerComments_, contents_);
+    // A complete copy ends with its closing line(s); a copy cut short by a full disk does not.
+    bool complete = false;
+    for (const std::string& line : trailingComments_) {
+        if (line == "A másolat teljes.")
+            complete = true;
+        if (const auto summary = parseRowSummary(line)) {
+            complete = true;
+            if (*summary != contents_.tables)
+                throw Failure("A fájl nem a program másolata, ezért nem állítható vissza: a záró "
+                              "„-- Sorok:” sora nem egyezik a benne lévő sorokkal.");
+            contents_.rowsFromSummary = true;
+        }
+    }
+    if (!complete || statements_ == 0)
+        throw Failure("A fájl nem teljes másolat (a vége hiányzik), ezért nem állítható vissza.");
+    return contents_;
+}
+
+} // namespace copy_script
+
+CopyContents checkRegistryCopy(CopySource& source)
+{
+    copy_script::CopyBytesGuard copy(source);
+    copy.rewind();
+    copy_script::CopyChecker checker;
+    copy_script::ScriptReader reader(copy, checker.reading());
+    for (copy_script::Piece piece = reader.next(); piece.kind != copy_script::Piece::Kind::end; piece = reader.next()) {
+        if (piece.kind == copy_script::Piece::Kind::lineComment)
+            checker.comment(piece);
+        else
+            checker.statement(piece);
+    }
+    return checker.finish();
+}
+
+namespace {
+
+// The line comments that open (or close) a piece of the file: its text from the first "-- "
+// line for as long as the lines are comments.
+std::vector<std::string> commentLines(std::string_view text, bool fromEnd)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        start = end + 1;
+        if (line.starts_with("-- "))
+            lines.emplace_back(line.substr(3));
+        else if (!line.empty() && !fromEnd)
+            break;
+        else if (!line.empty())
+            lines.clear();  // only the comments after the last statement count
+    }
+    return lines;
+}
+
+} // namespace
+
+CopyContents readCopySummary(CopySource& source)
+{
+    copy_script::CopyBytesGuard copy(source);
+    constexpr std::size_t kEnds = 64 * 1024;
+    const std::optional<std::uint64_t> size = copy.size();
+    if (!size || *size <= 2 * kEnds)
+        return checkRegistryCopy(copy);
+    const auto readInto = [&](std::string& into) {
+        std::size_t got = 0;
+        while (got < into.size()) {
+            const std::size_t read = copy.read(into.data() + got, into.size() - got);
+            if (read == 0)
+                break;
+            got += read;
+        }
+        into.resize(got);
+    };
+    std::string head(kEnds, '\0');
+    std::string tail(kEnds, '\0');
+    copy.rewind();
+    readInto(head);
+    copy.seek(*size - kEnds);
+    readInto(tail);
+    tail.erase(0, tail.find('\n') + 1);  // the line the seek cut
+    const std::vector<std::string> closing = commentLines(tail, true);
+    const auto summary = std::find_if(closing.begin(), closing.end(), [](const std::string& line) {
+        return copy_script::parseRowSummary(line).has_value();
+    });
+    if (summary == closing.end())
+        return checkRegistryCopy(copy);
+    CopyContents contents;
+    copy_script::readHeader(commentLines(head, false), contents);
+    contents.tables = *copy_script::parseRowSummary(*summary);
+    contents.rowsFromSummary = true;
+    return contents;
+}
+
+} // namespace provisioning

@@ -1,0 +1,662 @@
+#include "provisioning/copies/copy_writer.h"
+
+#include "provisioning/connection/connection.h"
+#include "provisioning/copies/copy_check.h"
+#include "provisioning/copies/copy_source.h"
+#include "provisioning/connection/failure.h"
+#include "provisioning/registry/registry_use.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+#include <optional>
+#include <ranges>
+#include <utility>
+#include <vector>
+
+namespace provisioning {
+namespace {
+
+constexpr std::size_t kPieceBytes = 1 << 20;
+// An INSERT ends after the row that takes it past this size: far below the smallest
+// max_allowed_packet of the servers and clients in use (4 MB).
+constexpr std::size_t kStatementBytes = 512 * 1024;
+constexpr std::uint64_t kRowsBetweenReports = 4096;
+
+// How a column's values are written: numbers as the server gives them, binary values in hex
+// (no character set may touch them), everything else as a quoted string.
+enum class ValueKind { number, bytes, text };
+
+struct Column {
+    std::string name;
+    ValueKind kind = ValueKind::text;
+};
+
+struct Table {
+    std::string name;
+    std::vector<Column> columns;
+};
+
+// A view, trigger, routine or event: written after the tables, as the server shows it, after
+// the statement that drops what may be there under its name, and the SET of the session it was
+// made in (a trigger, routine or event runs in it; a view's string literals have its collation).
+struct Definition {
+    std::string name;
+    std::string text;
+    std::string drop;
+    std::string session;
+};
+
+ValueKind kindOf(std::string_view dataType)
+{
+    static constexpr std::array<std::string_view, 12> numbers = {
+        "tinyint", "smallint", "mediumint", "int", "integer", "bigint",
+        "decimal", "numeric", "float", "double", "real", "year"};
+    static constexpr std::array<std::string_view, 16> bytes = {
+        "binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob", "bit", "geometry",
+        "point", "linestring", "polygon", "multipoint", "multilinestring", "multipolygon",
+        "geometrycollection", "geomcollection"};
+    if (std::find(numbers.begin(), numbers.end(), dataType) != numbers.end())
+        return ValueKind::number;
+    if (std::find(bytes.begin(), bytes.end(), dataType) != bytes.end())
+        return ValueKind::bytes;
+    return ValueKind::text;
+}
+
+using copy_script::Token;
+using TokenKind = Token::Kind;
+
+// Every token of a definition, blanks and comments too, as the server reads it in the copy's
+// session (backslash escapes, "…" a string).
+std::vector<Token> tokens(std::string_view text)
+{
+    const copy_script::Reading reading;
+    copy_script::SqlLexer lexer(text, 0, reading);
+    std::vector<Token> found;
+    while (const std::optional<Token> token = lexer.next())
+        found.push_back(*token);
+    return found;
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool isWord(const Token& token, std::string_view word)
+{
+    return token.kind == TokenKind::word && lowerCase(token.text) == lowerCase(word);
+}
+
+// A character set's or collation's name, as a word or a quoted name; empty for anything else.
+std::string characterSetName(const Token& token)
+{
+    if (token.kind == TokenKind::word)
+        return lowerCase(token.text);
+    if (token.kind == TokenKind::name && token.text.size() >= 2 && token.text.front() == '`')
+        return lowerCase(token.text.substr(1, token.text.size() - 2));
+    return {};
+}
+
+// Reads the tokens of a definition, passing over blanks.
+class TokenReader {
+public:
+    explicit TokenReader(const std::vector<Token>& tokens) : tokens_(tokens) {}
+
+    // The index of the first token at or after `from` that is not blank, or the end.
+    std::size_t next(std::size_t from) const
+    {
+        while (from < tokens_.size() && tokens_[from].kind == TokenKind::blank)
+            ++from;
+        return from;
+    }
+    bool is(std::size_t index, std::string_view word) const { return index < tokens_.size() && isWord(tokens_[index], word); }
+    bool isSymbol(std::size_t index, char symbol) const
+    {
+        return index < tokens_.size() && tokens_[index].kind == TokenKind::symbol && tokens_[index].text[0] == symbol;
+    }
+    bool isQuotedName(std::size_t index) const
+    {
+        return index < tokens_.size() && tokens_[index].kind == TokenKind::name && tokens_[index].text[0] == '`';
+    }
+    // After an optional "=" at `index`: the index of what follows it.
+    std::size_t afterEquals(std::size_t index) const { return isSymbol(index, '=') ? next(index + 1) : index; }
+    std::string name(std::size_t index) const { return index < tokens_.size() ? characterSetName(tokens_[index]) : std::string(); }
+
+private:
+    const std::vector<Token>& tokens_;
+};
+
+// At a "CHARACTER SET x" or "CHARSET x" (with or without "=") followed by "[DEFAULT] COLLATE y"
+// where y is x's default: the tokens that end the character set's name, and that end the
+// collation's; {0, 0} anywhere else.
+std::pair<std::size_t, std::size_t> defaultCollationAt(const TokenReader& reader, std::size_t index,
+                                                       const DefaultCollations& defaults)
+{
+    std::size_t at = index;
+    if (reader.is(at, "CHARACTER") && reader.is(reader.next(at + 1), "SET"))
+        at = reader.next(at + 1);
+    else if (!reader.is(at, "CHARSET"))
+        return {0, 0};
+    const std::size_t characterSet = reader.afterEquals(reader.next(at + 1));
+    std::size_t collate = reader.next(characterSet + 1);
+    if (reader.is(collate, "DEFAULT"))
+        collate = reader.next(collate + 1);
+    if (!reader.is(collate, "COLLATE"))
+        return {0, 0};
+    const std::size_t collation = reader.afterEquals(reader.next(collate + 1));
+    const auto found = defaults.find(reader.name(characterSet));
+    if (found == defaults.end() || found->second != reader.name(collation))
+        return {0, 0};
+    return {characterSet + 1, collation + 1};
+}
+
+// MariaDB's table options that MySQL does not know, each with a value: Aria's, ROW_FORMAT only
+// with Aria's value PAGE, and the options an engine defines, which MariaDB shows as quoted
+// names (`PAGE_COMPRESSED`='1').
+bool isMariaDbTableOption(const TokenReader& reader, std::size_t index)
+{
+    if (reader.isQuotedName(index))
+        return reader.isSymbol(reader.next(index + 1), '=');
+    static constexpr std::array<std::string_view, 3> options = {"PAGE_CHECKSUM", "TRANSACTIONAL", "IETF_QUOTES"};
+    if (reader.is(index, "ROW_FORMAT"))
+        return reader.is(reader.afterEquals(reader.next(index + 1)), "PAGE");
+    return std::any_of(options.begin(), options.end(), [&](std::string_view option) { return reader.is(index, option); });
+}
+
+std::string field(const ResultRow& row, std::size_t index)
+{
+    return row.at(index).value_or("");
+}
+
+// A string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads back byte for byte (the
+// script clears sql_mode first), added to out.
+void appendStringLiteral(std::string& out, std::string_view value)
+{
+    out += '\'';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char* escaped = nullptr;
+        switch (value[i]) {
+        case '\0': escaped = "\\0"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        case '\\': escaped = "\\\\"; break;
+        case '\'': escaped = "\\'"; break;
+        case '\x1a': escaped = "\\Z"; break;
+        default: continue;
+        }
+        out.append(value.substr(start, i - start));
+        out += escaped;
+        start = i + 1;
+    }
+    out.append(value.substr(start));
+    out += '\'';
+}
+
+std::string stringLiteral(std::string_view value)
+{
+    std::string literal;
+    appendStringLiteral(literal, value);
+    return literal;
+}
+
+// Collects the script and hands it on in pieces.
+class Script {
+public:
+    explicit Script(const std::function<void(std::string_view)>& write) : write_(write)
+    {
+        text_.reserve(kPieceBytes + kStatementBytes);
+    }
+
+    Script& operator<<(std::string_view text)
+    {
+        text_ += text;
+        if (text_.size() >= kPieceBytes)
+            flush();
+        return *this;
+    }
+
+    void flush()
+    {
+        if (!text_.empty())
+            write_(text_);
+        flushed_ += text_.size();
+        text_.clear();
+    }
+
+    void appendQuoted(std::string_view value) { appendStringLiteral(text_, value); }
+
+    void appendHex(std::string_view value)
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        if (value.empty()) {
+            text_ += "''";
+            return;
+        }
+        text_ += "0x";
+        for (const char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            text_ += digits[byte >> 4];
+            text_ += digits[byte & 0x0f];
+        }
+    }
+
+    void appendValue(const std::optional<std::string_view>& value, ValueKind kind)
+    {
+        if (!value)
+            text_ += "NULL";
+        else if (kind == ValueKind::number)
+            text_.append(*value);
+        else if (kind == ValueKind::bytes)
+            appendHex(*value);
+        else
+            appendQuoted(*value);
+    }
+
+    // Bytes of the script so far, handed on or not.
+    std::uint64_t size() const { return flushed_ + text_.size(); }
+
+private:
+    const std::function<void(std::string_view)>& write_;
+    std::string text_;
+    std::uint64_t flushed_ = 0;
+};
+
+std::string qualified(const std::string& name)
+{
+    return "`zelmora`." + quotedIdentifier(name);
+}
+
+// The tables and views of the registry database, by name; anything else (MariaDB's sequences
+// and system-versioned tables, whose rows a plain SELECT does not give in full) is refused
+// rather than copied in part.
+void listTables(Connection& connection, std::vector<Table>& tables, std::vector<std::string>& views)
+{
+    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
+                                                  "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"})) {
+        const std::string name = field(row, 0);
+        const std::string type = field(row, 1);
+        if (type == "BASE TABLE")
+            tables.push_back({name, {}});
+        else if (type == "VIEW")
+            views.push_back(name);
+        else
+            throw Failure("A(z) „" + name + "” objektumot (" + type
+                          + ") a program nem tudja hiánytalanul lemásolni.");
+    }
+    // Generated columns are computed again on restoring; the server refuses values for them.
+    const std::vector<ResultRow> columns = connection.query(
+        {"SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS",
+         "WHERE TABLE_SCHEMA = 'zelmora'",
+         "AND EXTRA NOT IN ('VIRTUAL GENERATED', 'STORED GENERATED', 'VIRTUAL', 'PERSISTENT')",
+         "ORDER BY TABLE_NAME, ORDINAL_POSITION"});
+    for (const ResultRow& row : columns) {
+        const std::string table = field(row, 0);
+        const auto found = std::find_if(tables.begin(), tables.end(),
+                                        [&](const Table& t) { return t.name == table; });
+        if (found != tables.end())
+            found->columns.push_back({field(row, 1), kindOf(field(row, 2))});
+    }
+}
+
+// The answer to "SHOW CREATE … `zelmora`.`name`" (or of the database itself without a name),
+// with the definition in its column; raises Failure when the account may not see it.
+ResultRow shownRow(Connection& connection, const std::string& show, std::size_t column, const std::string& name = {})
+{
+    std::vector<ResultRow> rows =
+        connection.query({show + " " + (name.empty() ? quotedIdentifier("zelmora") : qualified(name))});
+    if (rows.empty() || rows.front().size() <= column || !rows.front().at(column))
+        throw Failure("A(z) „" + (name.empty() ? std::string("zelmora") : name) + "” definícióját a szerver nem adta ki.");
+    return std::move(rows.front());
+}
+
+std::string shownDefinition(Connection& connection, const std::string& show, std::size_t column,
+                            const std::string& name = {})
+{
+    return *shownRow(connection, show, column, name).at(column);
+}
+
+// Of a comma-separated sql_mode, the words that MySQL and MariaDB both know.
+std::string modesOfBothVendors(std::string_view sqlMode)
+{
+    static constexpr std::array<std::string_view, 20> known = {
+        "ALLOW_INVALID_DATES", "ANSI_QUOTES", "ERROR_FOR_DIVISION_BY_ZERO", "HIGH_NOT_PRECEDENCE",
+        "IGNORE_SPACE", "NO_AUTO_VALUE_ON_ZERO", "NO_BACKSLASH_ESCAPES", "NO_DIR_IN_CREATE",
+        "NO_ENGINE_SUBSTITUTION", "NO_UNSIGNED_SUBTRACTION", "NO_ZERO_DATE", "NO_ZERO_IN_DATE",
+        "ONLY_FULL_GROUP_BY", "PAD_CHAR_TO_FULL_LENGTH", "PIPES_AS_CONCAT", "REAL_AS_FLOAT",
+        "STRICT_ALL_TABLES", "STRICT_TRANS_TABLES", "ANSI", "TRADITIONAL"};
+    std::string both;
+    for (const auto word : std::views::split(sqlMode, ',')) {
+        const std::string_view mode(word.begin(), word.end());
+        if (std::find(known.begin(), known.end(), mode) != known.end())
+            both.append(both.empty() ? "" : ",").append(mode);
+    }
+    return both;
+}
+
+// What a view, trigger, routine or event was made under, as SHOW CREATE gives it.
+struct MadeUnder {
+    std::optional<std::string> sqlMode;  // none for a view
+    std::string collation;               // of its string literals
+    std::optional<std::string> timeZone; // an event's
+};
+
+// The SET that gives the restoring session what an object was made under: the collation of its
+// string literals, and for a trigger, routine or event its sql_mode, which decides how its text
+// is read and how it runs (on MariaDB, the words MySQL lacks in a comment only MariaDB reads),
+// and an event's time zone. A collation that was its character set's default here is given as
+// the character set alone, through SET NAMES, the one form that takes the restoring server's own
+// default (MariaDB 11's character_set_collations included); the client's character set then
+// goes back to the copy's. Every value is a name the server gave, written as a string literal.
+std::string sessionOf(const MadeUnder& made, bool mariaDb, const DefaultCollations& defaults)
+{
+    std::vector<std::string> settings;
+    const std::string collation = lowerCase(made.collation);
+    const auto isDefault = std::find_if(defaults.begin(), defaults.end(),
+                                        [&](const auto& entry) { return entry.second == collation; });
+    if (isDefault != defaults.end())
+        settings.push_back("NAMES " + stringLiteral(isDefault->first)
+                           + ", character_set_client = 'utf8mb4', character_set_results = 'utf8mb4'");
+    else if (!collation.empty())
+        settings.push_back("SESSION collation_connection = " + stringLiteral(collation));
+    if (made.sqlMode) {
+        const std::string& fullMode = *made.sqlMode;
+        const std::string bothVendors = mariaDb ? modesOfBothVendors(fullMode) : fullMode;
+        settings.push_back("SESSION sql_mode = " + stringLiteral(bothVendors)
+                           + (bothVendors != fullMode ? " /*M!100000 , sql_mode = " + stringLiteral(fullMode) + " */" : ""));
+    }
+    if (made.timeZone)
+        settings.push_back("SESSION time_zone = " + stringLiteral(*made.timeZone));
+    std::string set;
+    for (const std::string& setting : settings)
+        set += (set.empty() ? "SET " : ", ") + setting;
+    return set;
+}
+
+// Views in an order that creates each after the views it reads from. A view names another
+// qualified on MariaDB (`zelmora`.`v`) and bare on MySQL (`v`), so any mention of the quoted name
+// counts; one that is no reading only moves a view later.
+std::vector<Definition> viewsInOrder(std::vector<Definition> views)
+{
+    std::vector<Definition> ordered;
+    while (!views.empty()) {
+        auto ready = std::find_if(views.begin(), views.end(), [&](const Definition& view) {
+            return std::none_of(views.begin(), views.end(), [&](const Definition& other) {
+                return &other != &view && view.text.find(quotedIdentifier(other.name)) != std::string::npos;
+            });
+        });
+        if (ready == views.end())
+            ready = views.begin();
+        ordered.push_back(std::move(*ready));
+        views.erase(ready);
+    }
+    return ordered;
+}
+
+// Triggers, stored routines and events of the registry database, as the server shows them.
+std::vector<Definition> programs(Connection& connection, bool mariaDb, const DefaultCollations& defaults)
+{
+    struct Kind {
+        StatementText list;
+        std::string show;
+        std::size_t column;
+        std::string drop;
+    };
+    const std::array<Kind, 4> kinds = {{
+        {{"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'",
+          "ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"},
+         "SHOW CREATE TRIGGER", 2, "DROP TRIGGER IF EXISTS "},
+        {{"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
+          "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'FUNCTION' ORDER BY ROUTINE_NAME"},
+         "SHOW CREATE FUNCTION", 2, "DROP FUNCTION IF EXISTS "},
+        {{"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
+          "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'PROCEDURE' ORDER BY ROUTINE_NAME"},
+         "SHOW CREATE PROCEDURE", 2, "DROP PROCEDURE IF EXISTS "},
+        {{"SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = 'zelmora'",
+          "ORDER BY EVENT_NAME"},
+         "SHOW CREATE EVENT", 3, "DROP EVENT IF EXISTS "},
+    }};
+    std::vector<Definition> found;
+    for (const Kind& kind : kinds) {
+        const std::vector<ResultRow> rows = connection.query(kind.list);
+        std::transform(rows.begin(), rows.end(), std::back_inserter(found), [&](const ResultRow& row) {
+            // sql_mode, [an event's time_zone,] the definition, character_set_client, collation_connection
+            const ResultRow shown = shownRow(connection, kind.show, kind.column, field(row, 0));
+            const MadeUnder made{field(shown, 1), field(shown, kind.column + 2),
+                                 kind.column == 3 ? std::optional(field(shown, 2)) : std::nullopt};
+            return Definition{field(row, 0), *shown.at(kind.column), kind.drop + quotedIdentifier(field(row, 0)),
+                              sessionOf(made, mariaDb, defaults)};
+        });
+    }
+    return found;
+}
+
+// While the rows are read: the time zone that TIMESTAMP values are read in (the script sets the
+// same), and the base tables locked for reading. Both undone at the end, also after a failure.
+// Sent as queries, like every statement of the copy: none changes what the server stores.
+class ReadingSession {
+public:
+    ReadingSession(Connection& connection, const std::vector<Table>& tables) : connection_(connection)
+    {
+        connection_.query({"SET @zelmora_copy_time_zone = @@SESSION.time_zone, SESSION time_zone = '+00:00'"});
+        if (tables.empty())
+            return;
+        std::string list;
+        for (const Table& table : tables)
+            list += (list.empty() ? "" : ", ") + qualified(table.name) + " READ";
+        try {
+            connection_.query({"LOCK TABLES " + list});
+        } catch (...) {
+            restoreTimeZone();
+            throw;
+        }
+        locked_ = true;
+    }
+    ~ReadingSession()
+    {
+        try {
+            if (locked_)
+                connection_.query({"UNLOCK TABLES"});
+            restoreTimeZone();
+        } catch (const Failure&) {
+            // A lost connection took the locks and the session with it.
+        }
+    }
+    ReadingSession(const ReadingSession&) = delete;
+    ReadingSession& operator=(const ReadingSession&) = delete;
+
+private:
+    void restoreTimeZone() { connection_.query({"SET SESSION time_zone = @zelmora_copy_time_zone"}); }
+
+    Connection& connection_;
+    bool locked_ = false;
+};
+
+void writeRows(Connection& connection, Script& script, const Table& table, CopyProgress& progress,
+               const std::function<void(const CopyProgress&)>& report)
+{
+    std::string columns;
+    for (const Column& column : table.columns)
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(column.name);
+    const std::string insert = "INSERT INTO " + quotedIdentifier(table.name) + " (" + columns + ") VALUES\n";
+    bool open = false;
+    std::uint64_t statementStart = 0;
+    connection.forEachRow({"SELECT " + columns + " FROM " + qualified(table.name)}, [&](RowView row) {
+        if (!open) {
+            script << insert;
+            statementStart = script.size();
+            open = true;
+        } else {
+            script << ",\n";
+        }
+        script << "(";
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                script << ",";
+            script.appendValue(row[i], table.columns[i].kind);
+        }
+        script << ")";
+        if (script.size() - statementStart >= kStatementBytes) {
+            script << ";\n";
+            open = false;
+        }
+        ++progress.tableRows;
+        ++progress.rowsInAll;
+        if (progress.tableRows % kRowsBetweenReports == 0)
+            report(progress);
+    });
+    if (open)
+        script << ";\n";
+}
+
+// The last line of a complete copy: each table's rows in the order written.
+std::string rowCounts(const std::vector<std::pair<std::string, std::uint64_t>>& tables)
+{
+    std::string line = "-- Sorok:";
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        line += (i == 0 ? " " : ", ") + quotedIdentifier(tables[i].first) + "=" + std::to_string(tables[i].second);
+    return line + "\n";
+}
+
+} // namespace
+
+DefaultCollations defaultCollations(Connection& connection)
+{
+    DefaultCollations defaults;
+    for (const ResultRow& row :
+         connection.query({"SELECT CHARACTER_SET_NAME, DEFAULT_COLLATE_NAME FROM information_schema.CHARACTER_SETS"}))
+        defaults[lowerCase(field(row, 0))] = lowerCase(field(row, 1));
+    // "utf8mb4=utf8mb4_uca1400_ai_ci,…": what a new session (the restoring client's) takes, also
+    // where this one was told otherwise. No such variable on MySQL and older MariaDB.
+    for (const ResultRow& row : connection.query({"SHOW GLOBAL VARIABLES LIKE 'character_set_collations'"})) {
+        const std::string list = lowerCase(field(row, 1));
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = std::min(list.find(',', start), list.size());
+            const std::string_view pair = std::string_view(list).substr(start, end - start);
+            if (const std::size_t equals = pair.find('='); equals != std::string_view::npos)
+                defaults[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+            start = end + 1;
+        }
+    }
+    return defaults;
+}
+
+std::string portableDefinition(std::string_view definition, const DefaultCollations& defaults)
+{
+    const std::vector<Token> all = tokens(definition);
+    const TokenReader reader(all);
+    const std::size_t first = reader.next(0);
+    const bool table = reader.is(first, "CREATE") && reader.is(reader.next(first + 1), "TABLE");
+    std::string portable;
+    portable.reserve(definition.size() + 32);
+    int depth = 0;
+    bool pastColumns = false;  // a table's options follow the list of its columns
+    bool inVersioned = false;
+    for (std::size_t i = 0; i < all.size();) {
+        if (const auto [kept, skipped] = defaultCollationAt(reader, i, defaults); skipped != 0) {
+            for (; i < kept; ++i)
+                portable += all[i].text;
+            i = skipped;
+            continue;
+        }
+        if (table && pastColumns && depth == 0 && !inVersioned && isMariaDbTableOption(reader, i)) {
+            const std::size_t value = reader.afterEquals(reader.next(i + 1));
+            portable += "/*M!100000 ";
+            for (; i <= value && i < all.size(); ++i)
+                portable += all[i].text;
+            portable += " */";
+            continue;
+        }
+        const Token& token = all[i];
+        if (token.kind == TokenKind::versionedStart)
+            inVersioned = true;
+        else if (token.kind == TokenKind::versionedEnd)
+            inVersioned = false;
+        else if (reader.isSymbol(i, '('))
+            ++depth;
+        else if (reader.isSymbol(i, ')') && --depth == 0)
+            pastColumns = true;
+        portable += token.text;
+        ++i;
+    }
+    return portable;
+}
+
+void writeRegistryCopy(Connection& connection, const std::function<void(std::string_view)>& write,
+                       const std::function<void(const CopyProgress&)>& progress)
+{
+    const DefaultCollations defaults = defaultCollations(connection);
+    const bool mariaDb = connection.serverVersion().find("MariaDB") != std::string::npos;
+    const auto portable = [&](const std::string& definition) { return portableDefinition(definition, defaults); };
+    std::vector<Table> tables;
+    std::vector<std::string> viewNames;
+    listTables(connection, tables, viewNames);
+    const std::string database = portable(shownDefinition(connection, "SHOW CREATE DATABASE", 1));
+    std::vector<Definition> views(viewNames.size());
+    std::transform(viewNames.begin(), viewNames.end(), views.begin(), [&](const std::string& name) {
+        // the definition, character_set_client, collation_connection
+        const ResultRow shown = shownRow(connection, "SHOW CREATE VIEW", 1, name);
+        return Definition{name, portable(*shown.at(1)), "DROP VIEW IF EXISTS " + quotedIdentifier(name),
+                          sessionOf({std::nullopt, field(shown, 3), std::nullopt}, mariaDb, defaults)};
+    });
+    std::vector<Definition> routines = programs(connection, mariaDb, defaults);
+    for (Definition& routine : routines)
+        routine.text = portable(routine.text);
+
+    Script script(write);
+    script << kCopyHeaderStart << connection.serverVersion() << ").\n"
+           << "-- Visszaállítás a programmal: az ablakában „Visszaállítás másolatból…”,\n"
+           << "-- vagy parancssorból: zelmora-setup --restore FÁJL\n"
+           << "-- Visszaállítás a szerver parancssori ügyfelével: mariadb < FÁJL  vagy  mysql < FÁJL"
+              " (Windowson: mysql.exe).\n"
+           << "-- MySQL- és MariaDB-szerveren egyaránt visszaállítható; ahol a másolat nem nevez meg rendezési\n"
+           << "-- sorrendet (collation), ott a visszaállító szerver a karakterkészlet saját alapértelmezését adja.\n\n"
+           << "SET NAMES utf8mb4;\n"
+           << "SET @OLD_SQL_MODE = @@SQL_MODE, SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n"
+           << "SET @OLD_TIME_ZONE = @@TIME_ZONE, TIME_ZONE = '+00:00';\n"
+           << "SET @OLD_FOREIGN_KEY_CHECKS = @@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS = 0;\n"
+           << "SET @OLD_UNIQUE_CHECKS = @@UNIQUE_CHECKS, UNIQUE_CHECKS = 0;\n\n";
+    // SHOW CREATE DATABASE gives "CREATE DATABASE `zelmora` ..."; restoring keeps what is there.
+    constexpr std::string_view createDatabase = "CREATE DATABASE ";
+    script << "CREATE DATABASE IF NOT EXISTS "
+           << std::string_view(database).substr(database.rfind(createDatabase, 0) == 0 ? createDatabase.size() : 0)
+           << ";\nUSE `zelmora`;\n";
+
+    CopyProgress done;
+    std::vector<std::pair<std::string, std::uint64_t>> written;
+    {
+        const ReadingSession session(connection, tables);
+        for (const Table& table : tables) {
+            const std::string definition = portable(shownDefinition(connection, "SHOW CREATE TABLE", 1, table.name));
+            done.table = table.name;
+            done.tableRows = 0;
+            progress(done);
+            script << "\nDROP TABLE IF EXISTS " << quotedIdentifier(table.name) << ";\n"
+                   << definition << ";\n";
+            writeRows(connection, script, table, done, progress);
+            written.emplace_back(table.name, done.tableRows);
+        }
+    }
+    const std::vector<Definition> orderedViews = viewsInOrder(std::move(views));
+    for (const Definition& view : orderedViews)
+        script << "\n" << view.drop << ";\n" << (view.session.empty() ? "" : view.session + ";\n") << view.text << ";\n";
+    if (!routines.empty()) {
+        script << "\nDELIMITER ;;\n";
+        for (const Definition& routine : routines)
+            script << routine.drop << ";;\n" << (routine.session.empty() ? "" : routine.session + ";;\n")
+                   << routine.text << ";;\n";
+        script << "DELIMITER ;\n";
+    }
+    script << "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE,"
+              " FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS, UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
+           << "-- A másolat teljes.\n"
+           << rowCounts(written);
+    script.flush();
+}
+
+} // namespace provisioning
