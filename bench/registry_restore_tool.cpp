@@ -6,7 +6,7 @@
 #include "process_memory.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/copies/copy_file_source.h"
-#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_restore.h"
 
 #include <chrono>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_file_source.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #include "provisioning/copies/copy_bytes_guard.h"
 
 #include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_format.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "provisioning/copies/copy_format.h"
 #include "provisioning/copies/copy_source.h"
 
 namespace provisioning::copy_script {

@@ -1,18 +1,16 @@
-#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_check.h"
 
 #include "provisioning/registry/account_grant.h"
 #include "provisioning/copies/copy_bytes_guard.h"
-#include "provisioning/copies/copy_check.h"
+#include "provisioning/copies/copy_format.h"
 #include "provisioning/connection/failure.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <iterator>
 #include <numeric>
 #include <ranges>
-#include <regex>
 #include <set>
 
 namespace provisioning {
@@ -26,501 +24,9 @@ std::uint64_t CopyContents::rowsInAll() const
 namespace copy_script {
 namespace {
 
-constexpr std::size_t kReadBytes = 1 << 16;
-constexpr std::size_t kLongestComment = 1 << 20;
-constexpr std::string_view kRegistry = "zelmora";
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-// The blanks between tokens as the server skips them; any other control character is a token
-// of its own to the server.
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-
-bool isNameCharacter(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
-        || byte >= 0x80;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return lower;
-}
-
-bool sameWord(std::string_view text, std::string_view word)
-{
-    return text.size() == word.size() && lowered(text) == word;
-}
-
-// Characters where plain text may end: a quote, a comment, a line (the delimiter aside).
-constexpr std::array<bool, 256> kPlainTextStops = [] {
-    std::array<bool, 256> stops{};
-    for (const char c : std::string_view("'\"`-#/\n"))
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
-}();
-
-// Characters where the inside of any quote may end: a quote or an escape.
-constexpr std::array<bool, 256> kQuoteStops = [] {
-    std::array<bool, 256> stops{};
-    for (const char c : std::string_view("'\"`\\"))
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
-}();
-
-std::string tooLarge(std::uint64_t number, std::uint64_t line)
-{
-    return "A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(number)
-        + ". utasítás (" + std::to_string(line) + ". sor) nagyobb 16 MiB-nál.";
-}
+constexpr std::string_view kRegistryName = "zelmora";
 
 } // namespace
-
-ScriptReader::ScriptReader(CopySource& source, const Reading& reading) : source_(source), reading_(reading)
-{
-    buffer_.reserve(2 * kReadBytes);
-}
-
-bool ScriptReader::refill(std::size_t ahead)
-{
-    buffer_.erase(0, position_);
-    position_ = 0;
-    while (buffer_.size() < ahead) {
-        const std::size_t had = buffer_.size();
-        buffer_.resize(had + kReadBytes);
-        const std::size_t read = source_.read(buffer_.data() + had, kReadBytes);
-        buffer_.resize(had + read);
-        if (read == 0)
-            return false;
-    }
-    return true;
-}
-
-// "--" followed by a blank, a control character or the end, or "#": to the end of the line.
-bool ScriptReader::lineCommentStarts()
-{
-    if (at(0) == '#')
-        return true;
-    if (at(0) != '-' || !fill(2) || at(1) != '-')
-        return false;
-    return !fill(3) || endsDashes(at(2));
-}
-
-bool ScriptReader::escapes(char quote) const
-{
-    return backslashEscapes(quote, reading_);
-}
-
-void ScriptReader::skipBlockComment(std::string* text)
-{
-    position_ += 2;
-    while (fill(2)) {
-        if (at(0) == '*' && at(1) == '/') {
-            position_ += 2;
-            if (text != nullptr)
-                *text += ' ';
-            return;
-        }
-        if (at(0) == '\n')
-            ++line_;
-        ++position_;
-    }
-    position_ = buffer_.size();  // unterminated: the rest is comment
-}
-
-std::string ScriptReader::restOfLine(std::uint64_t line)
-{
-    std::string text;
-    while (fill(1)) {
-        const std::size_t end = buffer_.find('\n', position_);
-        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
-        text.append(buffer_, position_, stop - position_);
-        position_ = stop;
-        if (text.size() > kLongestComment)
-            throw Failure(tooLarge(statements_ + 1, line));
-        if (end != std::string::npos) {
-            ++position_;
-            ++line_;
-            break;
-        }
-    }
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    return text;
-}
-
-Piece ScriptReader::next()
-{
-    for (;;) {
-        while (fill(1) && isBlank(at(0))) {
-            if (at(0) == '\n')
-                ++line_;
-            ++position_;
-        }
-        if (!fill(1))
-            return {};
-        const std::uint64_t line = line_;
-        if (lineCommentStarts()) {
-            position_ += at(0) == '#' ? 1 : 2;
-            std::string text = restOfLine(line);
-            if (!text.empty() && text.front() == ' ')
-                text.erase(0, 1);
-            return {Piece::Kind::lineComment, std::move(text), line, 0, true};
-        }
-        if (fill(3) && at(0) == '/' && at(1) == '*' && at(2) != '!' && !(at(2) == 'M' && fill(4) && at(3) == '!')) {
-            skipBlockComment(nullptr);
-            continue;
-        }
-        constexpr std::string_view command = "delimiter";
-        if (fill(command.size() + 1) && sameWord(std::string_view(buffer_).substr(position_, command.size()), command)
-            && (at(command.size()) == ' ' || at(command.size()) == '\t')) {
-            position_ += command.size();
-            std::string rest = restOfLine(line);
-            const auto first = rest.find_first_not_of(" \t");
-            const auto last = rest.find_first_of(" \t", first);
-            if (first == std::string::npos)
-                throw Failure("A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(line)
-                              + ". sor DELIMITER parancsa nem ad meg határolót.");
-            delimiter_ = rest.substr(first, last == std::string::npos ? std::string::npos : last - first);
-            continue;
-        }
-        return statement();
-    }
-}
-
-Piece ScriptReader::statement()
-{
-    Piece piece{Piece::Kind::statement, {}, line_, ++statements_, true};
-    std::string& text = piece.text;
-    char quote = 0;
-    const char delimiterStart = delimiter_[0];
-    while (fill(1)) {
-        if (text.size() > kLargestCopyStatement)
-            throw Failure(tooLarge(piece.number, piece.line));
-        // As far as the buffer goes in one go, quotes and lines included, up to a character
-        // that needs a look further or may begin a comment or the delimiter.
-        std::size_t end = position_;
-        while (end < buffer_.size()) {
-            const char c = buffer_[end];
-            if (c == '\n')
-                ++line_;
-            if (quote == 0) {
-                if (c == delimiterStart)
-                    break;
-                if (kPlainTextStops[static_cast<unsigned char>(c)] && c != '\n') {
-                    if (c != '\'' && c != '"' && c != '`')
-                        break;
-                    quote = c;
-                }
-            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && escapes(quote)))) {
-                if (end + 1 == buffer_.size())
-                    break;
-                if (c == '\\' || buffer_[end + 1] == quote) {
-                    if (buffer_[end + 1] == '\n')
-                        ++line_;
-                    ++end;
-                } else {
-                    quote = 0;
-                }
-            }
-            ++end;
-        }
-        if (end > position_) {
-            text.append(buffer_, position_, end - position_);
-            position_ = end;
-            continue;
-        }
-        if (quote != 0) {
-            // The inside of a quote in one go, up to its end or an escape.
-            end = position_;
-            for (; end < buffer_.size() && !kQuoteStops[static_cast<unsigned char>(buffer_[end])]; ++end)
-                if (buffer_[end] == '\n')
-                    ++line_;
-            while (end < buffer_.size() && buffer_[end] != quote && buffer_[end] != '\\') {
-                if (buffer_[end] == '\n')
-                    ++line_;
-                ++end;
-            }
-            text.append(buffer_, position_, end - position_);
-            position_ = end;
-            if (!fill(1))
-                break;
-            if (at(0) == '\\' && escapes(quote)) {
-                const std::size_t escaped = fill(2) ? 2 : 1;
-                if (escaped == 2 && at(1) == '\n')
-                    ++line_;
-                text.append(buffer_, position_, escaped);
-                position_ += escaped;
-            } else if (at(0) == quote && fill(2) && at(1) == quote) {
-                text.append(2, quote);
-                position_ += 2;
-            } else {
-                text += at(0);
-                quote = at(0) == quote ? 0 : quote;
-                ++position_;
-            }
-            continue;
-        }
-        // Plain text in one go, up to a character that may begin a quote, a comment, the
-        // delimiter or a line.
-        end = position_;
-        while (end < buffer_.size() && !kPlainTextStops[static_cast<unsigned char>(buffer_[end])]
-               && buffer_[end] != delimiterStart)
-            ++end;
-        if (end > position_) {
-            text.append(buffer_, position_, end - position_);
-            position_ = end;
-            continue;
-        }
-        const char c = at(0);
-        if (c == delimiter_[0] && fill(delimiter_.size())
-            && buffer_.compare(position_, delimiter_.size(), delimiter_) == 0) {
-            position_ += delimiter_.size();
-            return piece;
-        }
-        if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-        } else if ((c == '-' || c == '#') && lineCommentStarts()) {
-            restOfLine(line_);
-            text += '\n';
-            continue;
-        } else if (c == '/' && fill(3) && at(1) == '*' && at(2) != '!' && !(at(2) == 'M' && fill(4) && at(3) == '!')) {
-            skipBlockComment(&text);
-            continue;
-        } else if (c == '\n') {
-            ++line_;
-        }
-        text += c;
-        ++position_;
-    }
-    piece.terminated = false;
-    if (std::all_of(text.begin(), text.end(), isBlank))
-        return {};
-    return piece;
-}
-
-bool endsDashes(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
-}
-
-bool backslashEscapes(char quote, const Reading& reading)
-{
-    return reading.backslashEscapes && (quote == '\'' || (quote == '"' && !reading.ansiQuotes));
-}
-
-std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& reading)
-{
-    const char quote = s[at];
-    const bool escapes = backslashEscapes(quote, reading);
-    for (++at; at < s.size(); ++at) {
-        if (s[at] == '\\' && escapes) {
-            ++at;
-        } else if (s[at] == quote) {
-            if (at + 1 < s.size() && s[at + 1] == quote)
-                ++at;
-            else
-                break;
-        }
-    }
-    return std::min(at, s.size());
-}
-
-SqlLexer::SqlLexer(std::string_view text, std::size_t from, const Reading& reading)
-    : text_(text), at_(from), reading_(reading)
-{
-}
-
-Token SqlLexer::make(Token::Kind kind, std::size_t start)
-{
-    using enum Token::Kind;
-    if (kind != blank && kind != comment && kind != versionedStart && kind != versionedEnd) {
-        lastEnd_ = at_;
-        lastKind_ = kind;
-    }
-    return {kind, text_.substr(start, at_ - start), start, conditional_, mariaDbOnly_};
-}
-
-std::optional<Token> SqlLexer::next()
-{
-    using enum Token::Kind;
-    const std::string_view s = text_;
-    const std::size_t n = s.size();
-    if (at_ >= n)
-        return std::nullopt;
-    std::size_t& i = at_;
-    const std::size_t start = i;
-    const char c = s[i];
-    const auto rest = [&] {
-        i = n;
-        return make(Token::Kind::unreadable, start);
-    };
-    Token token;
-    if (versionedEnd_ != std::string_view::npos && i == versionedEnd_) {
-        i += 2;
-        versionedEnd_ = std::string_view::npos;
-        token = make(versionedEnd, start);
-        conditional_ = mariaDbOnly_ = false;
-        return token;
-    }
-    if (isSpace(c)) {
-        while (i < n && isSpace(s[i]))
-            ++i;
-        token = make(blank, start);
-    } else if (c == '\'' || c == '"' || c == '`') {
-        i = std::min(closingQuote(s, i, reading_) + 1, n);
-        token = make(c == '`' || (c == '"' && reading_.ansiQuotes) ? name : text, start);
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-        if (i + 2 < n && (s[i + 2] == '!' || (s[i + 2] == 'M' && i + 3 < n && s[i + 3] == '!'))) {
-            // MySQL reads five digits of a version, MariaDB five or six; MySQL skips /*M!…*/.
-            const bool mariaDb = s[i + 2] == 'M';
-            i += mariaDb ? 4 : 3;
-            const std::size_t digitsFrom = i;
-            while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
-                ++i;
-            const std::size_t digits = i - digitsFrom;
-            const std::size_t end = s.find("*/", i);
-            const std::size_t nested = s.find("/*", i);
-            if (versionedEnd_ != std::string_view::npos || end == std::string_view::npos
-                || (nested != std::string_view::npos && nested < end)
-                || !(digits == 0 || digits == 5 || (mariaDb && digits == 6)))
-                return rest();
-            token = make(versionedStart, start);
-            versionedEnd_ = end;
-            conditional_ = mariaDb || digits > 0;
-            mariaDbOnly_ = mariaDb;
-            return token;
-        }
-        const std::size_t end = s.find("*/", i + 2);
-        i = end == std::string_view::npos ? n : end + 2;
-        token = make(comment, start);
-    } else if (c == '#' || (c == '-' && i + 1 < n && s[i + 1] == '-' && (i + 2 == n || endsDashes(s[i + 2])))) {
-        i = std::min(s.find('\n', i), n);
-        token = make(comment, start);
-    } else if (c == '@') {
-        while (i < n && s[i] == '@')
-            ++i;
-        if (i < n && (s[i] == '`' || s[i] == '\'' || s[i] == '"')) {
-            i = std::min(closingQuote(s, i, reading_) + 1, n);
-        } else {
-            while (i < n && (isNameCharacter(s[i]) || s[i] == '.'))
-                ++i;
-        }
-        token = make(variable, start);
-    } else if (std::isdigit(static_cast<unsigned char>(c))
-               || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))
-                   && (lastEnd_ == std::string_view::npos || lastEnd_ < i || lastKind_ == symbol))) {
-        const bool hex = c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X');
-        for (++i; i < n; ++i) {
-            if ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex)
-                continue;
-            if (!isNameCharacter(s[i]) && s[i] != '.')
-                break;
-        }
-        token = make(number, start);
-    } else if (isNameCharacter(c)) {
-        while (i < n && isNameCharacter(s[i]))
-            ++i;
-        token = make(word, start);
-    } else {
-        ++i;
-        token = make(symbol, start);
-    }
-    if (versionedEnd_ != std::string_view::npos && i > versionedEnd_)
-        return rest();  // a quote or a comment over the end that a skipping server sees
-    return token;
-}
-
-void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading)
-{
-    tokens.clear();
-    tokenizeFrom(statement, 0, tokens, {}, reading);
-}
-
-std::size_t tokenizeFrom(std::string_view s, std::size_t from, std::vector<Token>& tokens, std::string_view stopAfter,
-                         const Reading& reading)
-{
-    using enum Token::Kind;
-    SqlLexer lexer(s, from, reading);
-    while (const std::optional<Token> token = lexer.next()) {
-        if (token->kind == blank || token->kind == comment || token->kind == versionedStart || token->kind == versionedEnd)
-            continue;
-        tokens.push_back(*token);
-        if (token->kind == word && !stopAfter.empty() && !lexer.inVersionedComment() && sameWord(token->text, stopAfter))
-            return lexer.position();
-    }
-    return s.size();
-}
-
-std::string nameOf(const Token& token)
-{
-    if (token.kind != Token::Kind::name)
-        return std::string(token.text);
-    std::string name;
-    const char quote = token.text.front();  // ` or, under ANSI_QUOTES, "
-    const std::string_view inside = token.text.substr(1, token.text.size() >= 2 ? token.text.size() - 2 : 0);
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-        name += inside[i];
-        if (inside[i] == quote && i + 1 < inside.size() && inside[i + 1] == quote)
-            ++i;
-    }
-    return name;
-}
-
-std::optional<std::vector<CopiedTable>> parseRowSummary(std::string_view comment)
-{
-    constexpr std::string_view lead = "Sorok:";
-    if (!comment.starts_with(lead))
-        return std::nullopt;
-    comment.remove_prefix(lead.size());
-    std::vector<CopiedTable> tables;
-    while (!comment.empty() && comment.front() == ' ')
-        comment.remove_prefix(1);
-    while (!comment.empty()) {
-        if (comment.front() != '`')
-            return std::nullopt;
-        std::size_t end = 1;
-        for (; end < comment.size(); ++end) {
-            if (comment[end] == '`') {
-                if (end + 1 < comment.size() && comment[end + 1] == '`')
-                    ++end;
-                else
-                    break;
-            }
-        }
-        if (end >= comment.size())
-            return std::nullopt;
-        const std::string name = nameOf({Token::Kind::name, comment.substr(0, end + 1), 0});
-        comment.remove_prefix(end + 1);
-        if (comment.empty() || comment.front() != '=')
-            return std::nullopt;
-        comment.remove_prefix(1);
-        std::uint64_t rows = 0;
-        const auto [stop, error] = std::from_chars(comment.data(), comment.data() + comment.size(), rows);
-        if (error != std::errc() || stop == comment.data())
-            return std::nullopt;
-        comment.remove_prefix(static_cast<std::size_t>(stop - comment.data()));
-        tables.push_back({name, rows});
-        if (comment.starts_with(", "))
-            comment.remove_prefix(2);
-        else if (!comment.empty() && comment.find_first_not_of(" \r") != std::string_view::npos)
-            return std::nullopt;
-        else
-            break;
-    }
-    return tables;
-}
 
 namespace {
 
@@ -662,7 +168,7 @@ void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& token
     };
     for (std::size_t k = from; k < tokens.size(); ++k)
         if (isName(tokens[k]) && !dotted(k))
-            alone.insert(lowered(nameOf(tokens[k])));
+            alone.insert(lowered(unquotedName(tokens[k])));
     for (std::size_t k = from; k < tokens.size(); ++k) {
         if (reachesBeyond(tokens, k))
             refuse(piece, "a zelmora adatbázison túl is elérne valamit");
@@ -671,9 +177,9 @@ void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& token
             && (isName(tokens[k + 2]) || isSymbol(tokens[k + 2], '*'));
         if (!chainStarts)
             continue;
-        const std::string qualifier = nameOf(tokens[k]);
+        const std::string qualifier = unquotedName(tokens[k]);
         const bool threeParts = k + 4 < tokens.size() && isSymbol(tokens[k + 3], '.');
-        if (qualifier == kRegistry) {
+        if (qualifier == kRegistryName) {
             checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
         } else if (threeParts || systemDatabases.count(lowered(qualifier)) > 0
                    || alone.count(lowered(qualifier)) == 0) {
@@ -689,12 +195,12 @@ std::size_t CopyChecker::objectName(const Piece& piece, const std::vector<Token>
     if (at >= tokens.size() || !isName(tokens[at]))
         refuse(piece, "nem nevez meg objektumot");
     if (at + 2 < tokens.size() && isSymbol(tokens[at + 1], '.')) {
-        if (nameOf(tokens[at]) != kRegistry || !isName(tokens[at + 2]))
-            refuse(piece, "másik adatbázist nevez meg („" + nameOf(tokens[at]) + "”)");
+        if (unquotedName(tokens[at]) != kRegistryName || !isName(tokens[at + 2]))
+            refuse(piece, "másik adatbázist nevez meg („" + unquotedName(tokens[at]) + "”)");
         checked.databaseNames.emplace_back(tokens[at].offset, tokens[at].text.size());
         at += 2;
     }
-    checked.name = nameOf(tokens[at]);
+    checked.name = unquotedName(tokens[at]);
     return at + 1;
 }
 
@@ -991,7 +497,7 @@ CheckedStatement CopyChecker::statement(const Piece& piece)
         return checked;
     }
     if (word(0, "use")) {
-        if (tokens.size() != 2 || !isName(tokens[1]) || nameOf(tokens[1]) != kRegistry)
+        if (tokens.size() != 2 || !isName(tokens[1]) || unquotedName(tokens[1]) != kRegistryName)
             refuse(piece, "nem a zelmora adatbázisra vált");
         if (!databaseMade_)
             refuse(piece, "a zelmora adatbázis létrehozása előtt vált rá");
@@ -1073,7 +579,7 @@ CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::v
     std::size_t k = 2;
     if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
         k += 3;
-    if (k >= tokens.size() || !isName(tokens[k]) || nameOf(tokens[k]) != kRegistry)
+    if (k >= tokens.size() || !isName(tokens[k]) || unquotedName(tokens[k]) != kRegistryName)
         refuse(piece, "nem a zelmora adatbázist hozza létre");
     checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
     for (++k; k < tokens.size(); ++k)
@@ -1082,7 +588,7 @@ CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::v
             refuse(piece, "az adatbázisnak olyan beállítást ad, amilyet a program másolata nem");
     databaseMade_ = true;
     checked.kind = StatementKind::createDatabase;
-    checked.name = std::string(kRegistry);
+    checked.name = std::string(kRegistryName);
     return checked;
 }
 
@@ -1101,7 +607,7 @@ CheckedStatement CopyChecker::tableStatement(const Piece& piece, const std::vect
             refuse(piece, "más táblák sorait venné át");
         if (isWord(tokens[e], "engine")) {
             const std::size_t value = e + 1 < tokens.size() && isSymbol(tokens[e + 1], '=') ? e + 2 : e + 1;
-            if (value >= tokens.size() || !isLocalEngine(nameOf(tokens[value])))
+            if (value >= tokens.size() || !isLocalEngine(unquotedName(tokens[value])))
                 refuse(piece, "olyan tárolómotort használ, amilyet a program másolata nem");
         }
     }
@@ -1191,19 +697,6 @@ CheckedStatement CopyChecker::objectStatement(const Piece& piece, const std::vec
     return checked;
 }
 
-void readHeader(const std::vector<std::string>& comments, CopyContents& contents)
-{
-    static const std::regex version(R"(^A zelmora adatbázis másolata \((.*)\)\.?$)");
-    static const std::regex time(R"((\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?))");
-    for (const std::string& line : comments) {
-        std::smatch found;
-        if (contents.serverVersion.empty() && std::regex_search(line, found, version))
-            contents.serverVersion = found[1];
-        else if (!contents.madeAt && std::regex_search(line, found, time))
-            contents.madeAt = found[1];
-    }
-}
-
 void CopyChecker::comment(const Piece& piece)
 {
     if (statements_ == 0)
@@ -1218,7 +711,7 @@ CopyContents CopyChecker::finish()
     // A complete copy ends with its closing line(s); a copy cut short by a full disk does not.
     bool complete = false;
     for (const std::string& line : trailingComments_) {
-        if (line == "A másolat teljes.")
+        if (line == kCompleteLine)
             complete = true;
         if (const auto summary = parseRowSummary(line)) {
             complete = true;
@@ -1235,6 +728,7 @@ CopyContents CopyChecker::finish()
 
 } // namespace copy_script
 
+
 CopyContents checkRegistryCopy(CopySource& source)
 {
     copy_script::CopyBytesGuard copy(source);
@@ -1250,33 +744,6 @@ CopyContents checkRegistryCopy(CopySource& source)
     return checker.finish();
 }
 
-namespace {
-
-// The line comments that open (or close) a piece of the file: its text from the first "-- "
-// line for as long as the lines are comments.
-std::vector<std::string> commentLines(std::string_view text, bool fromEnd)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        start = end + 1;
-        if (line.starts_with("-- "))
-            lines.emplace_back(line.substr(3));
-        else if (!line.empty() && !fromEnd)
-            break;
-        else if (!line.empty())
-            lines.clear();  // only the comments after the last statement count
-    }
-    return lines;
-}
-
-} // namespace
 
 CopyContents readCopySummary(CopySource& source)
 {
@@ -1302,14 +769,14 @@ CopyContents readCopySummary(CopySource& source)
     copy.seek(*size - kEnds);
     readInto(tail);
     tail.erase(0, tail.find('\n') + 1);  // the line the seek cut
-    const std::vector<std::string> closing = commentLines(tail, true);
+    const std::vector<std::string> closing = copy_script::commentLines(tail, true);
     const auto summary = std::find_if(closing.begin(), closing.end(), [](const std::string& line) {
         return copy_script::parseRowSummary(line).has_value();
     });
     if (summary == closing.end())
         return checkRegistryCopy(copy);
     CopyContents contents;
-    copy_script::readHeader(commentLines(head, false), contents);
+    copy_script::readHeader(copy_script::commentLines(head, false), contents);
     contents.tables = *copy_script::parseRowSummary(*summary);
     contents.rowsFromSummary = true;
     return contents;

@@ -1,134 +1,39 @@
 #pragma once
 
-// The pieces of a registry copy as checkRegistryCopy reads them, one statement at a time, for
-// the restore that sends them (registry_restore.cpp) and for the tests.
+// The check of a copy's statements, one at a time, for checkRegistryCopy, for the restore that
+// sends them (copy_restore.cpp) and for the tests.
 #include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/sql_lexer.h"
+#include "provisioning/copies/statement_splitter.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace provisioning::copy_script {
+namespace provisioning {
 
-// How the server reads the text of a statement, as the session's sql_mode decides it: whether a
-// backslash escapes the next character in a string, and whether "…" quotes a name (ANSI_QUOTES)
-// rather than a string. The splitter, the tokens and the check all read under one Reading, the
-// one the server is in at that statement.
-struct Reading {
-    bool backslashEscapes = true;
-    bool ansiQuotes = false;
+// Reads the whole copy once and checks that every statement is one the program's own copies
+// hold: their header and session settings, the database `zelmora` made and used, its tables
+// dropped, made and filled with literal rows, its views, triggers, routines and events made, none
+// of them naming another database; and that the copy is complete. Raises Failure naming the
+// statement and its line otherwise, and for a file that cannot be read. Sends nothing anywhere.
+CopyContents checkRegistryCopy(CopySource& copy);
 
-    bool operator==(const Reading&) const = default;
-};
+// The copy's header and base tables with their rows from its closing "-- Sorok:" line, reading
+// only its start and its end; for a copy without that line (an earlier version's), or one whose
+// length is unknown, checkRegistryCopy's answer. Raises Failure as checkRegistryCopy does.
+CopyContents readCopySummary(CopySource& copy);
+
+namespace copy_script {
 
 // The session a restore starts in, and starts in again before it makes the copy's views, triggers,
 // routines and events: the client's character set utf8mb4 and no sql_mode that changes how text
 // is read, as CopyChecker assumes at the copy's start.
 inline constexpr std::string_view kRestoreSessionStart = "SET NAMES utf8mb4, SESSION sql_mode = ''";
-
-// A statement of the script as the standard client would send it (without its delimiter), or a
-// line comment ("-- …", "# …") between statements.
-struct Piece {
-    enum class Kind { statement, lineComment, end };
-    Kind kind = Kind::end;
-    std::string text;          // a comment's text after "--" or "#", without the line break
-    std::uint64_t line = 0;    // where it starts, from 1
-    std::uint64_t number = 0;  // a statement's number in the script, from 1
-    bool terminated = true;    // false for text that the file's end cut off before its delimiter
-};
-
-// Splits a script into statements the way the mysql/mariadb client does: quotes ('…', "…",
-// `…`) with backslash escapes and doubled quotes, "-- " and "#" and /* */ comments, versioned
-// comments /*!NNNNN … */ kept as code, and DELIMITER lines. Streams: holds one statement at a
-// time, and raises Failure for one over kLargestCopyStatement. Quotes are read under `reading`,
-// which the checker changes as the copy's session settings go by.
-class ScriptReader {
-public:
-    ScriptReader(CopySource& source, const Reading& reading);
-    Piece next();
-
-private:
-    // Whether `ahead` bytes from the position are in the buffer, reading more when they are not.
-    bool fill(std::size_t ahead) { return buffer_.size() - position_ >= ahead || refill(ahead); }
-    bool refill(std::size_t ahead);
-    char at(std::size_t ahead) const { return buffer_[position_ + ahead]; }
-    bool lineCommentStarts();
-    bool escapes(char quote) const;
-    void skipBlockComment(std::string* text);
-    std::string restOfLine(std::uint64_t line);
-    Piece statement();
-
-    CopySource& source_;
-    const Reading& reading_;
-    std::string buffer_;
-    std::size_t position_ = 0;
-    std::uint64_t line_ = 1;
-    std::uint64_t statements_ = 0;
-    std::string delimiter_ = ";";
-};
-
-// A token of SQL text as the server reads it under a Reading. Blanks, comments and the marks that
-// open and close a versioned comment ("/*!40100", "/*M!100000", "*/") are tokens too, so that the
-// tokens of a text put together give it back byte for byte; what a versioned comment holds counts
-// as code. `unreadable` is the rest of the text where servers could read it otherwise than the
-// tokens do: a versioned comment that a server skips up to a "*/" that the tokens place inside a
-// quote or a comment, a comment inside one, or a version number the vendors read differently.
-struct Token {
-    enum class Kind { blank, comment, versionedStart, versionedEnd, word, name, text, number, variable, symbol, unreadable };
-    Kind kind = Kind::symbol;
-    std::string_view text;  // as written: a name with its backticks, a text with its quotes
-    std::size_t offset = 0;
-    bool conditional = false;  // inside /*!NNNNN … */ or /*M!… */: not run by every server
-    bool mariaDbOnly = false;  // inside /*M!… */, which MySQL skips
-};
-
-// The one lexer of SQL text, for the copy's writer and its check alike: quotes with the escapes
-// and doubled quotes the reading has, "-- " and "#" and /* */ comments, versioned comments.
-class SqlLexer {
-public:
-    SqlLexer(std::string_view text, std::size_t from, const Reading& reading);
-    // The next token, or none at the text's end (also after an unreadable token).
-    std::optional<Token> next();
-    // Where the next token starts.
-    std::size_t position() const { return at_; }
-    // Whether the lexer is inside a versioned comment.
-    bool inVersionedComment() const { return versionedEnd_ != std::string_view::npos; }
-
-private:
-    Token make(Token::Kind kind, std::size_t start);
-
-    std::string_view text_;
-    std::size_t at_;
-    const Reading& reading_;
-    // The "*/" that ends the versioned comment the lexer is in: where a server that skips the
-    // comment goes on, so no quote or comment may reach past it.
-    std::size_t versionedEnd_ = std::string_view::npos;
-    bool conditional_ = false;
-    bool mariaDbOnly_ = false;
-    // The last token that was not a blank, comment or mark, for a number such as ".5".
-    std::size_t lastEnd_ = std::string_view::npos;
-    Token::Kind lastKind_ = Token::Kind::blank;
-};
-
-// Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
-// where the reading has them, doubled quotes), or the text's length when the text ends first.
-std::size_t closingQuote(std::string_view text, std::size_t at, const Reading& reading);
-// Whether a backslash escapes the next character inside this quote under the reading.
-bool backslashEscapes(char quote, const Reading& reading);
-// Whether "--" followed by c begins a comment to the server: a blank or a control character.
-bool endsDashes(char c);
-
-// The code tokens of a statement (no blanks, comments or versioned comments' marks) into
-// tokens, which keeps its room from one statement to the next.
-void tokenize(std::string_view statement, std::vector<Token>& tokens, const Reading& reading = {});
-// Adds the code tokens from offset `from` on; with stopAfter, stops after the first word token
-// outside a versioned comment that is it (in any case). Returns where it stopped: the statement's
-// length at its end.
-std::size_t tokenizeFrom(std::string_view statement, std::size_t from, std::vector<Token>& tokens,
-                         std::string_view stopAfter, const Reading& reading = {});
 
 // What a statement of an accepted copy does.
 enum class StatementKind {
@@ -208,13 +113,5 @@ private:
     bool databaseUsed_ = false;  // USE seen: bare names are the registry's from here on
 };
 
-// The name of a word or backticked name token, backticks removed and doubled ones made single.
-std::string nameOf(const Token& token);
-
-// What the header comments say: the server's version and when the copy was made.
-void readHeader(const std::vector<std::string>& comments, CopyContents& contents);
-
-// The "-- Sorok: `t`=1, …" comment's tables, or none when the text is not one.
-std::optional<std::vector<CopiedTable>> parseRowSummary(std::string_view comment);
-
-} // namespace provisioning::copy_script
+} // namespace copy_script
+} // namespace provisioning

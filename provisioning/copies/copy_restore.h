@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_writer.h"
 
 #include <functional>

@@ -55,26 +55,4 @@ struct CopyContents {
 // The largest statement a copy may hold; the program's own write at most about 512 KB.
 constexpr std::size_t kLargestCopyStatement = 16u << 20;
 
-// How every copy the program has written begins, its first line going on with the server's
-// version and ").".
-constexpr std::string_view kCopyHeaderStart = "-- A zelmora adatbázis másolata (";
-
-// The longest line a copy may hold. The writer ends each statement with a line break and puts
-// each row of an INSERT on a line of its own, so its longest line is one row, one line of a
-// definition or the closing "-- Sorok:" line: a line longer than the largest statement is in no
-// copy that can be restored. 1 MiB more leaves room for the delimiter and a comment beside it.
-constexpr std::size_t kLongestCopyLine = kLargestCopyStatement + (1u << 20);
-
-// Reads the whole copy once and checks that every statement is one the program's own copies
-// hold: their header and session settings, the database `zelmora` made and used, its tables
-// dropped, made and filled with literal rows, its views, triggers, routines and events made, none
-// of them naming another database; and that the copy is complete. Raises Failure naming the
-// statement and its line otherwise, and for a file that cannot be read. Sends nothing anywhere.
-CopyContents checkRegistryCopy(CopySource& copy);
-
-// The copy's header and base tables with their rows from its closing "-- Sorok:" line, reading
-// only its start and its end; for a copy without that line (an earlier version's), or one whose
-// length is unknown, checkRegistryCopy's answer. Raises Failure as checkRegistryCopy does.
-CopyContents readCopySummary(CopySource& copy);
-
 } // namespace provisioning

@@ -1,8 +1,8 @@
 #include "provisioning/copies/copy_writer.h"
 
 #include "provisioning/connection/connection.h"
-#include "provisioning/copies/copy_check.h"
-#include "provisioning/copies/copy_source.h"
+#include "provisioning/copies/copy_format.h"
+#include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/registry/registry_use.h"
 
@@ -514,14 +514,6 @@ void writeRows(Connection& connection, Script& script, const Table& table, CopyP
         script << ";\n";
 }
 
-// The last line of a complete copy: each table's rows in the order written.
-std::string rowCounts(const std::vector<std::pair<std::string, std::uint64_t>>& tables)
-{
-    std::string line = "-- Sorok:";
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        line += (i == 0 ? " " : ", ") + quotedIdentifier(tables[i].first) + "=" + std::to_string(tables[i].second);
-    return line + "\n";
-}
 
 } // namespace
 
@@ -654,8 +646,8 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     }
     script << "\nSET SQL_MODE = @OLD_SQL_MODE, TIME_ZONE = @OLD_TIME_ZONE,"
               " FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS, UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
-           << "-- A másolat teljes.\n"
-           << rowCounts(written);
+           << "-- " << copy_script::kCompleteLine << "\n"
+           << copy_script::rowSummaryLine(written);
     script.flush();
 }
 

@@ -1,3 +1,4 @@
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/operation/registry_operation.h"
 
 #include "provisioning/connection/client_connection.h"

@@ -1,6 +1,8 @@
 // A copy's file read as data and nothing else: only a regular file is opened for reading, and a
 // file whose first bytes cannot be a copy is refused before more of it is read. Every case ends
 // by itself; one that does not is reported after a minute and ends the test program.
+#include "provisioning/copies/copy_format.h"
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_file_source.h"
 #include "provisioning/connection/failure.h"
 #include "text_copy_source.h"
