@@ -2,6 +2,7 @@
 
 #include "command_line/exit_codes.h"
 #include "command_line/terminal.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/registry/account_grant.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/copies/copy_writer.h"

@@ -1,6 +1,7 @@
 #include "gui/administrator_login.h"
 
 #include "gui/admin_login_dialog.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "user_side/environment_login.h"
 

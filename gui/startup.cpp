@@ -5,6 +5,7 @@
 #include "gui/message_boxes.h"
 #include "gui/qt_texts.h"
 #include "gui/splash_window.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/failure.h"
 #include "user_side/environment_login.h"

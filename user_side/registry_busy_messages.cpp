@@ -1,6 +1,6 @@
 #include "user_side/registry_busy_messages.h"
 
-#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/registry/registry_sessions.h"
 

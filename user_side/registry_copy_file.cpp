@@ -1,6 +1,6 @@
 #include "user_side/registry_copy_file.h"
 
-#include "provisioning/connection/client_connection.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/copies/copy_writer.h"
 #include "user_side/copy_folder.h"

@@ -1,7 +1,7 @@
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/copies/copy_check.h"
 #include "provisioning/operation/registry_operation.h"
 
-#include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/counting_connection.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/registry/database_removal.h"

@@ -1,6 +1,6 @@
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/registry/registry_sessions.h"
 
-#include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/connection.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/registry/registry_schema.h"

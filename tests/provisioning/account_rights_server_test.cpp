@@ -3,6 +3,7 @@
 // anything changes (the tables' locks, the grant's first statement, the removal's drop) are
 // refused for its rights, with nothing accepted, so the program may ask for an administrator.
 #include "local_server.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/counting_connection.h"
 #include "provisioning/registry/create_sequence.h"

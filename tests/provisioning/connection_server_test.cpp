@@ -2,6 +2,7 @@
 // server reads them, result draining, and a fresh connection after the server went away.
 #include "local_server.h"
 #include "loopback_capture.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/failure.h"
 

@@ -6,6 +6,7 @@
 // read too, before them, as on any Debian machine).
 #include "client_library_mapped.h"
 #include "local_server.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/connection/failure.h"

@@ -3,6 +3,7 @@
 // waiting statement on the server after the session's lock wait timeout instead of freezing the
 // program; and two copies of the program never hold the operation lock at once.
 #include "local_server.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/registry/database_removal.h"
