@@ -5,7 +5,7 @@
 #include "provisioning/connection/server_refusals.h"
 #include "provisioning/registry/account_grant.h"
 #include "provisioning/connection/client_connection.h"
-#include "provisioning/copies/copy_writer.h"
+#include "provisioning/copies/copy_progress.h"
 #include "provisioning/operation/registry_operation.h"
 #include "provisioning/connection/secret.h"
 #include "user_side/completion_message.h"

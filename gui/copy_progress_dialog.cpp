@@ -1,7 +1,7 @@
 #include "gui/copy_progress_dialog.h"
 
 #include "gui/program_title.h"
-#include "provisioning/copies/copy_writer.h"
+#include "provisioning/copies/copy_progress.h"
 #include "provisioning/registry/registry_schema.h"
 #include "user_side/registry_copy_file.h"
 

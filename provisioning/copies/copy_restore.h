@@ -1,7 +1,7 @@
 #pragma once
 
 #include "provisioning/copies/copy_check.h"
-#include "provisioning/copies/copy_writer.h"
+#include "provisioning/copies/copy_progress.h"
 
 #include <functional>
 #include <string_view>

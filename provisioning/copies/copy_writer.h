@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provisioning/copies/copy_progress.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,12 +12,6 @@ namespace provisioning {
 
 class Connection;
 
-// How far a copy has got: the table being copied, its rows written so far, and all rows so far.
-struct CopyProgress {
-    std::string table;
-    std::uint64_t tableRows = 0;
-    std::uint64_t rowsInAll = 0;
-};
 
 // Writes the registry database `zelmora` as one SQL script that the standard client
 // (`mariadb < file`, `mysql < file`) or a web administration tool's import restores: the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "provisioning/copies/copy_check.h"
-#include "provisioning/copies/copy_writer.h"
+#include "provisioning/copies/copy_progress.h"
 #include "provisioning/registry/registry_sessions.h"
 
 #include <cstdint>
