@@ -208,7 +208,7 @@ public:
         return password_;
     }
 
-    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
+    provisioning::CopyOutcome copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
     {
         say(Stream::error, QStringLiteral("Másolat készül ebbe a mappába: %1")
                                .arg(QDir::toNativeSeparators(copyFolder_)));
@@ -218,17 +218,17 @@ public:
                 say(Stream::error, QStringLiteral("Másolat: %1%").arg(percent));
             shown = percent;
         };
-        provisioning::RegistryCopy copy = user_side::copyToFolder(
+        provisioning::CopyOutcome copy = user_side::copyToFolder(
             connection, copyFolder_,
             [&](const provisioning::CopyProgress& progress) {
                 if (terminal::interrupted())
-                    throw user_side::CopyStopRequested();
+                    throw provisioning::OperationStopped();
                 showPercent(rowsInAll == 0 ? 0
                                            : static_cast<int>(std::min<std::uint64_t>(
                                                  progress.rowsInAll * 100 / rowsInAll, 100)));
             },
             folderOwner_);
-        if (copy.result == provisioning::RegistryCopy::Result::made)
+        if (copy.result == provisioning::CopyOutcome::Result::made)
             showPercent(100);
         return copy;
     }

@@ -1,6 +1,7 @@
 #include "gui/copy_progress_dialog.h"
 
 #include "gui/program_title.h"
+#include "provisioning/connection/failure.h"
 #include "provisioning/copies/copy_progress.h"
 #include "provisioning/registry/registry_schema.h"
 #include "user_side/registry_copy_file.h"
@@ -72,17 +73,17 @@ void CopyProgressDialog::reject()
     heading_->setText(QStringLiteral("A másolás leáll; a program nem töröl semmit…"));
 }
 
-provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
+provisioning::CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
                                             std::uint64_t rowsInAll, QWidget* parent)
 {
     CopyProgressDialog dialog(rowsInAll, parent);
-    provisioning::RegistryCopy copy;
+    provisioning::CopyOutcome copy;
     std::exception_ptr refusal;
     std::thread copying([&] {
         try {
             copy = user_side::copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
                 if (dialog.stopRequested())
-                    throw user_side::CopyStopRequested();
+                    throw provisioning::OperationStopped();
                 QMetaObject::invokeMethod(&dialog, [&dialog, progress] {
                     dialog.showProgress(QString::fromStdString(progress.table), progress.tableRows,
                                         progress.rowsInAll);

@@ -49,7 +49,7 @@ private:
 // while the progress window keeps the program responding; the connection is used by that
 // thread alone until this returns. "Mégse" stops it. A refusal of the reading for the account's
 // rights is raised here, as copyToFolder raises it.
-provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
+provisioning::CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
                                             std::uint64_t rowsInAll, QWidget* parent);
 
 } // namespace gui

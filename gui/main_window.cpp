@@ -204,7 +204,7 @@ std::optional<std::string> MainWindow::applicationPassword()
     return password_;
 }
 
-provisioning::RegistryCopy MainWindow::copyRegistry(provisioning::Connection& connection,
+provisioning::CopyOutcome MainWindow::copyRegistry(provisioning::Connection& connection,
                                                     std::uint64_t rowsInAll)
 {
     return copyWithProgress(connection, copyFolder, rowsInAll, this);

@@ -69,7 +69,7 @@ private:
                                                    const provisioning::RegistryInUse& inUse) override;
     // Asked once a button press, also when the operation runs again after a login.
     std::optional<std::string> applicationPassword() override;
-    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection,
+    provisioning::CopyOutcome copyRegistry(provisioning::Connection& connection,
                                             std::uint64_t rowsInAll) override;
     void report(int k, const std::string& text) override;
     void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override;

@@ -69,16 +69,16 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
     throw unwritable(firstName, QStringLiteral("minden név foglalt"));
 }
 
-provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, const QString& folder,
+provisioning::CopyOutcome copyToFolder(provisioning::Connection& connection, const QString& folder,
                                         const std::function<void(const provisioning::CopyProgress&)>& progress,
                                         copy_folder::Owner owner)
 {
-    using Result = provisioning::RegistryCopy::Result;
+    using Result = provisioning::CopyOutcome::Result;
     try {
         const QString path = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner);
         return {Result::made, path.toStdString(), {}};
-    } catch (const CopyStopRequested&) {
-        return {Result::stopped, {}, {}};
+    } catch (const provisioning::OperationStopped&) {
+        throw;  // no file is left; the operation ends as stopped
     } catch (const CopyFailure& failure) {
         return {Result::failed, {}, failure.what()};
     } catch (const provisioning::Failure& failure) {

@@ -34,13 +34,11 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
                       const std::function<void(const provisioning::CopyProgress&)>& progress,
                       copy_folder::Owner owner = copy_folder::Owner::program);
 
-// Raised by a copy's progress to stop it: nothing is left of the file.
-class CopyStopRequested : public std::exception {};
-
-// Writes the copy as writeCopyFile does, now, and says how it ended: made with its path, stopped
-// (progress raised CopyStopRequested), or failed with what failed in Hungarian. The server's
-// refusal of the reading for the account's rights is raised as it is: another login may mend it.
-provisioning::RegistryCopy copyToFolder(provisioning::Connection& connection, const QString& folder,
+// Writes the copy as writeCopyFile does, now, and says how it ended: made with its path, or
+// failed with what failed in Hungarian. A stop (provisioning::OperationStopped from progress)
+// goes on to the caller, no file left; so does the server's refusal of the reading for the
+// account's rights: another login may mend it.
+provisioning::CopyOutcome copyToFolder(provisioning::Connection& connection, const QString& folder,
                                         const std::function<void(const provisioning::CopyProgress&)>& progress,
                                         copy_folder::Owner owner = copy_folder::Owner::program);
 

@@ -86,9 +86,10 @@ private:
 };
 
 // The order of checks and questions, then the change; fills the outcome as it goes. A restore
-// reads its statements from restoreFrom.
+// reads its statements from restoreFrom. ifStopped: how a stop (OperationStopped) from here on
+// ends the operation.
 void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
-                CopySource* restoreFrom)
+                CopySource* restoreFrom, Ending& ifStopped)
 {
     const OperationLock lock(connection);
     if (!lock.held()) {
@@ -125,9 +126,11 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
         return;
     }
     if (inUse) {
-        const RegistryCopy copy = frontEnd.copyRegistry(connection, rowsOf(*inUse));
-        if (copy.result != RegistryCopy::Result::made) {
-            outcome.ending = copy.result == RegistryCopy::Result::stopped ? Ending::copyStopped : Ending::copyFailed;
+        ifStopped = Ending::copyStopped;
+        const CopyOutcome copy = frontEnd.copyRegistry(connection, rowsOf(*inUse));
+        ifStopped = Ending::restoreStopped;
+        if (copy.result != CopyOutcome::Result::made) {
+            outcome.ending = Ending::copyFailed;
             outcome.copyFailure = copy.failure;
             return;
         }
@@ -167,23 +170,40 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     outcome.ending = Ending::done;
 }
 
-// The operation in the guard, its failures into the outcome.
+// Stops from outside end a statement only within the operation's own span.
+class StopSpan {
+public:
+    explicit StopSpan(OperationFrontEnd& frontEnd) : frontEnd_(frontEnd) { frontEnd_.allowStatementStop(true); }
+    ~StopSpan() { frontEnd_.allowStatementStop(false); }
+    StopSpan(const StopSpan&) = delete;
+    StopSpan& operator=(const StopSpan&) = delete;
+
+private:
+    OperationFrontEnd& frontEnd_;
+};
+
+// The operation in the guard, its failures into the outcome; the one place where a stop, from
+// the copy before the change, the restore or the copy's source, ends an operation. A restore's
+// copy is read and checked in full before anything else.
 void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome,
                 CopySource* restoreFrom)
 {
     CountingConnection counted(connection);
-    // Stops from outside end a statement only within the operation's own span.
-    struct StopSpan {
-        OperationFrontEnd& frontEnd;
-        explicit StopSpan(OperationFrontEnd& f) : frontEnd(f) { frontEnd.allowStatementStop(true); }
-        ~StopSpan() { frontEnd.allowStatementStop(false); }
-        StopSpan(const StopSpan&) = delete;
-        StopSpan& operator=(const StopSpan&) = delete;
-    } stopSpan(frontEnd);
+    Ending ifStopped = Ending::restoreStopped;
     try {
-        runChecked(counted, frontEnd, outcome, restoreFrom);
+        if (restoreFrom != nullptr) {
+            try {
+                outcome.restored = checkRegistryCopy(*restoreFrom);
+            } catch (const Failure&) {
+                outcome.ending = Ending::copyRefused;
+                outcome.failure = std::current_exception();
+                return;
+            }
+        }
+        const StopSpan stopSpan(frontEnd);
+        runChecked(counted, frontEnd, outcome, restoreFrom, ifStopped);
     } catch (const OperationStopped&) {
-        outcome.ending = Ending::restoreStopped;
+        outcome.ending = ifStopped;
     } catch (const Failure& failure) {
         outcome.ending = Ending::failed;
         outcome.failure = std::current_exception();
@@ -213,16 +233,6 @@ OperationOutcome runRegistryRestore(Connection& connection, CopySource& copy, Op
 {
     OperationOutcome outcome;
     outcome.operation = RegistryOperation::restore;
-    try {
-        outcome.restored = checkRegistryCopy(copy);
-    } catch (const Failure&) {
-        outcome.ending = Ending::copyRefused;
-        outcome.failure = std::current_exception();
-        return outcome;
-    } catch (const OperationStopped&) {
-        outcome.ending = Ending::restoreStopped;  // by the copy's source, before anything was sent
-        return outcome;
-    }
     runGuarded(connection, frontEnd, outcome, &copy);
     return outcome;
 }

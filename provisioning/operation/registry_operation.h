@@ -23,9 +23,9 @@ enum class RegistryOperation { create, removal, accountOnly, restore };
 // The answer to the question asked before a registry in use loses data.
 enum class DataLossAnswer { keepData, loseData, accountOnly };
 
-// How the copy made before data is lost ended.
-struct RegistryCopy {
-    enum class Result { made, stopped, failed };
+// How the copy made before data is lost ended (a stop is OperationStopped, raised).
+struct CopyOutcome {
+    enum class Result { made, failed };
     Result result = Result::failed;
     std::string path;     // the file, when made
     std::string failure;  // what failed, in Hungarian, when failed
@@ -43,9 +43,10 @@ public:
     // The application account's password (UTF-8), or none when the user gave none.
     virtual std::optional<std::string> applicationPassword() = 0;
     // Writes the copy of the registry (writeRegistryCopy) on the connection, showing its
-    // progress and letting the user stop it; rowsInAll is how many rows it will write. Raises
-    // the connection's Failure when the server refuses the account the reading.
-    virtual RegistryCopy copyRegistry(Connection& connection, std::uint64_t rowsInAll) = 0;
+    // progress and letting the user stop it (OperationStopped, the operation then ends as
+    // copyStopped); rowsInAll is how many rows it will write. Raises the connection's Failure when
+    // the server refuses the account the reading.
+    virtual CopyOutcome copyRegistry(Connection& connection, std::uint64_t rowsInAll) = 0;
     // The create sequence's progress report k (1..8); after a removal, each k with "".
     virtual void report(int k, const std::string& text) = 0;
     // How far a restore has got, of rowsInAll rows in the copy; raising OperationStopped stops it

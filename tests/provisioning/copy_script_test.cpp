@@ -111,7 +111,7 @@ struct NoAnswers : OperationFrontEnd {
         return DataLossAnswer::keepData;
     }
     std::optional<std::string> applicationPassword() override { return "jelszó-ő"; }
-    RegistryCopy copyRegistry(Connection&, std::uint64_t) override { return {}; }
+    CopyOutcome copyRegistry(Connection&, std::uint64_t) override { return {}; }
     void report(int, const std::string&) override {}
 };
 

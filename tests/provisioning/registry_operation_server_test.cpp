@@ -34,10 +34,10 @@ struct Answering : OperationFrontEnd {
         return answer;
     }
     std::optional<std::string> applicationPassword() override { return password; }
-    RegistryCopy copyRegistry(Connection&, std::uint64_t) override
+    CopyOutcome copyRegistry(Connection&, std::uint64_t) override
     {
         ADD_FAILURE() << "a copy was asked for";
-        return {RegistryCopy::Result::stopped, {}, {}};
+        return {CopyOutcome::Result::failed, {}, {}};
     }
     void report(int, const std::string&) override {}
 };
@@ -58,11 +58,11 @@ struct Copying : OperationFrontEnd {
         return answer;
     }
     std::optional<std::string> applicationPassword() override { return password; }
-    RegistryCopy copyRegistry(Connection& connection, std::uint64_t) override
+    CopyOutcome copyRegistry(Connection& connection, std::uint64_t) override
     {
         ++copies;
         writeRegistryCopy(connection, [this](std::string_view piece) { copy += piece; }, [](const CopyProgress&) {});
-        return {RegistryCopy::Result::made, "/nowhere/zelmora-copy.sql", {}};
+        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}};
     }
     void report(int, const std::string&) override {}
 };

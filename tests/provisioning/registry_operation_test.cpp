@@ -145,8 +145,9 @@ struct ScriptedUser : OperationFrontEnd {
     std::vector<std::string>& events;
     DataLossAnswer answer = DataLossAnswer::keepData;
     std::optional<std::string> password = "jelszó-ő";
-    RegistryCopy copy{RegistryCopy::Result::made, "/copies/zelmora-2026-12-16-1200.sql", {}};
+    CopyOutcome copy{CopyOutcome::Result::made, "/copies/zelmora-2026-12-16-1200.sql", {}};
     std::optional<Failure> copyRefusal;
+    bool copyStopped = false;  // the user stops the copy
 
     explicit ScriptedUser(std::vector<std::string>& recorded) : events(recorded) {}
 
@@ -160,11 +161,13 @@ struct ScriptedUser : OperationFrontEnd {
         events.emplace_back("password");
         return password;
     }
-    RegistryCopy copyRegistry(Connection&, std::uint64_t) override
+    CopyOutcome copyRegistry(Connection&, std::uint64_t) override
     {
         events.emplace_back("copy");
         if (copyRefusal)
             throw *copyRefusal;
+        if (copyStopped)
+            throw OperationStopped();
         return copy;
     }
     void report(int k, const std::string& text) override
@@ -189,19 +192,22 @@ std::size_t changes(const std::vector<std::string>& events)
         events.begin(), events.end(), [](const std::string& e) { return e.starts_with("change "); }));
 }
 
+// How the user's copy before the change ends.
+enum class Copying { made, stopped, failed };
+
 struct Case {
     const char* name;
     RegistryOperation operation;
     ServerState server;
     DataLossAnswer answer;
     std::optional<std::string> password;
-    RegistryCopy::Result copy;
+    Copying copy;
     Ending ending;
     std::vector<std::string> expectedBeforeChange;
     std::size_t expectedChanges;
 };
 
-const RegistryCopy::Result made = RegistryCopy::Result::made;
+const Copying made = Copying::made;
 const std::optional<std::string> given = "jelszó-ő";
 ServerState inUse()
 {
@@ -249,9 +255,9 @@ TEST(RegistryOperation, ChecksAskAndCopyInOrderAndChangeNothingBeforeTheAnswer)
          Ending::declined, then({"password", "unlock"}), 0},
         {"account only, no password", create, inUse(), accountOnly, std::nullopt, made,
          Ending::declined, then({"password", "unlock"}), 0},
-        {"create in use, the copy stopped", create, inUse(), loseData, given, RegistryCopy::Result::stopped,
+        {"create in use, the copy stopped", create, inUse(), loseData, given, Copying::stopped,
          Ending::copyStopped, then({"password", "copy", "unlock"}), 0},
-        {"removal in use, the copy failed", removal, inUse(), loseData, given, RegistryCopy::Result::failed,
+        {"removal in use, the copy failed", removal, inUse(), loseData, given, Copying::failed,
          Ending::copyFailed, then({"copy", "unlock"}), 0},
         {"another set-up holds the lock", removal, with({}, [](ServerState& s) { s.lockFree = false; }),
          loseData, given, made, Ending::otherSetupRunning, {"lock"}, 0},
@@ -272,9 +278,9 @@ TEST(RegistryOperation, ChecksAskAndCopyInOrderAndChangeNothingBeforeTheAnswer)
         ScriptedUser user(events);
         user.answer = c.answer;
         user.password = c.password;
-        user.copy.result = c.copy;
-        if (c.copy == RegistryCopy::Result::failed)
-            user.copy = {c.copy, {}, "A másolat fájlja nem írható"};
+        user.copyStopped = c.copy == Copying::stopped;
+        if (c.copy == Copying::failed)
+            user.copy = {CopyOutcome::Result::failed, {}, "A másolat fájlja nem írható"};
         const OperationOutcome outcome = runRegistryOperation(server, c.operation, user);
         EXPECT_EQ(outcome.ending, c.ending);
         EXPECT_EQ(beforeTheChange(events), c.expectedBeforeChange);

@@ -83,11 +83,11 @@ struct Restoring : OperationFrontEnd {
         return DataLossAnswer::loseData;
     }
     std::optional<std::string> applicationPassword() override { return kPassword; }
-    RegistryCopy copyRegistry(Connection& connection, std::uint64_t) override
+    CopyOutcome copyRegistry(Connection& connection, std::uint64_t) override
     {
         ++copies;
         writeRegistryCopy(connection, [](std::string_view) {}, [](const CopyProgress&) {});
-        return {RegistryCopy::Result::made, "/nowhere/zelmora-copy.sql", {}};
+        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}};
     }
     void report(int, const std::string&) override {}
     void restoreProgress(const CopyProgress& done, std::uint64_t rows) override
