@@ -330,15 +330,6 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
     return kRefused;
 }
 
-QString failureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& shown) {
-        return textOf(shown);
-    }
-}
-
 void showCopyPath(const provisioning::OperationOutcome& outcome)
 {
     if (!outcome.copyPath.empty())
@@ -351,16 +342,9 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     using user_side::Retry;
     // An interrupt ends a waiting statement with an error (and the copy made before, if one was
     // being written); the operation stopped before its change, or undid it.
-    const bool statementStopped = outcome.ending == Ending::failed && outcome.failure
-        && [&] {
-               try {
-                   std::rethrow_exception(outcome.failure);
-               } catch (const Failure& failure) {
-                   return provisioning::isStatementInterrupted(failure);
-               } catch (const std::exception&) {
-                   return false;
-               }
-           }();
+    const std::optional<Failure> failure = outcome.failureShown();
+    const bool statementStopped = outcome.ending == Ending::failed && failure
+        && provisioning::isStatementInterrupted(*failure);
     const bool stoppedByInterrupt = outcome.ending == Ending::declined || outcome.ending == Ending::copyStopped
         || outcome.ending == Ending::restoreStopped || outcome.ending == Ending::copyFailed || statementStopped;
     if (terminal::interrupted() && stoppedByInterrupt) {
@@ -377,7 +361,7 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         showCopyPath(outcome);
         return kDone;
     case Ending::copyRefused:
-        say(Stream::error, user_side::copyRefusedMessage(frontEnd.restoreFile(), failureText(outcome.failure)));
+        say(Stream::error, user_side::copyRefusedMessage(frontEnd.restoreFile(), textOf(*failure)));
         return kCopyRefused;
     case Ending::restoreStopped:
         say(Stream::error, user_side::restoreStoppedMessage());
@@ -405,18 +389,14 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
     case Ending::failed:
         break;
     }
-    try {
-        std::rethrow_exception(outcome.failure);
-    } catch (const std::exception& failure) {
-        user_side::logFailureDetail(failure);
-        if (outcome.refusedBeforeAnyChange) {
-            say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
-                                              "a művelethez:\n%1\n%2")
-                                   .arg(textOf(failure), kAdministratorAdvice));
-            return kRefused;
-        }
-        say(Stream::error, user_side::failureMessage(failure, Retry::command));
+    user_side::logFailureDetail(*failure);
+    if (outcome.refusedBeforeAnyChange) {
+        say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
+                                          "a művelethez:\n%1\n%2")
+                               .arg(textOf(*failure), kAdministratorAdvice));
+        return kRefused;
     }
+    say(Stream::error, user_side::failureMessage(*failure, Retry::command));
     showCopyPath(outcome);
     return kFailed;
 }

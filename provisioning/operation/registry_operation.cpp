@@ -216,6 +216,19 @@ void runGuarded(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
 
 } // namespace
 
+std::optional<Failure> OperationOutcome::failureShown() const
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& raised) {
+        return raised;
+    } catch (const std::exception& other) {
+        return Failure(other.what());
+    }
+}
+
 OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
                                       OperationFrontEnd& frontEnd)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "provisioning/connection/failure.h"
 #include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_progress.h"
 #include "provisioning/registry/registry_sessions.h"
@@ -83,6 +84,9 @@ struct OperationOutcome {
     std::string copyPath;     // the copy made before the change, if one was
     std::string copyFailure;
     std::exception_ptr failure;
+    // The failure as the front ends show it and look at it: the Failure raised, or any other
+    // exception's text as one; none when nothing failed.
+    std::optional<Failure> failureShown() const;
     std::optional<CopyContents> restored;  // what a restore put back (done) or was to (later endings)
     // Failed because the server refused the account's rights before anything changed: another
     // login may mend it, and the operation may run again from the start.
