@@ -15,4 +15,9 @@ std::uint64_t unsignedField(const std::optional<std::string>& field)
     return value;
 }
 
+std::string textField(const ResultRow& row, std::size_t index)
+{
+    return row.at(index).value_or("");
+}
+
 } // namespace provisioning

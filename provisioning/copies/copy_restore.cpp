@@ -3,9 +3,11 @@
 #include "provisioning/registry/account_grant.h"
 #include "provisioning/connection/connection.h"
 #include "provisioning/copies/copy_read_ahead.h"
+#include "provisioning/copies/registry_programs.h"
 #include "provisioning/copies/copy_check.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/connection/failure.h"
+#include "provisioning/copies/sql_lexer.h"
 #include "provisioning/registry/registry_use.h"
 #include "provisioning/connection/result_fields.h"
 
@@ -21,7 +23,7 @@ using copy_script::CheckedStatement;
 using copy_script::Piece;
 using copy_script::StatementKind;
 
-const std::string kRegistry = quotedIdentifier("zelmora");
+const std::string kRegistryIdentifier = quotedIdentifier("zelmora");
 const std::string kStaging = quotedIdentifier(std::string(kRestoreDatabase));
 // Where the registry's base tables wait while the copy's take their place: a database of their
 // own, since InnoDB names foreign keys per database, so that two tables of one name never meet
@@ -29,35 +31,12 @@ const std::string kStaging = quotedIdentifier(std::string(kRestoreDatabase));
 const std::string kAsideName = std::string(kRestoreDatabase) + "_regi";
 const std::string kAside = quotedIdentifier(kAsideName);
 
-std::string field(const ResultRow& row, std::size_t index)
-{
-    return row.at(index).value_or("");
-}
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
-
-// A trigger, routine or event of the registry as it was, to make again if the restore is undone:
-// its statement with the session settings it was made under.
-struct Program {
-    std::string kind;  // TRIGGER, FUNCTION, PROCEDURE, EVENT
-    std::string name;
-    std::string sqlMode;
-    std::string timeZone;  // events only
-    std::string collation;  // of its string literals
-    std::string text;
-};
-
 // What the registry holds before the restore, read with read-only statements.
 struct Registry {
     bool exists = false;
     std::vector<std::string> tables;  // base tables
     std::vector<std::string> views;
-    std::vector<Program> programs;
+    std::vector<RegistryProgram> programs;  // made again as they were if the restore is undone
 };
 
 Registry readRegistry(Connection& connection)
@@ -70,33 +49,8 @@ Registry readRegistry(Connection& connection)
         > 0;
     for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
                                                   "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"}))
-        (field(row, 1) == "VIEW" ? registry.views : registry.tables).push_back(field(row, 0));
-    struct Kind {
-        const char* kind;
-        StatementText list;
-        std::size_t textColumn;
-    };
-    const std::array<Kind, 4> kinds = {{
-        {"TRIGGER", {"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'"}, 2},
-        {"FUNCTION", {"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
-                      "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'FUNCTION'"}, 2},
-        {"PROCEDURE", {"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
-                       "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'PROCEDURE'"}, 2},
-        {"EVENT", {"SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = 'zelmora'"}, 3},
-    }};
-    for (const Kind& kind : kinds) {
-        for (const ResultRow& row : connection.query(kind.list)) {
-            const std::string name = field(row, 0);
-            const std::vector<ResultRow> shown = connection.query(
-                {std::string("SHOW CREATE ") + kind.kind + " " + kRegistry + "." + quotedIdentifier(name)});
-            if (shown.empty() || shown.front().size() <= kind.textColumn || !shown.front().at(kind.textColumn))
-                throw Failure("A(z) „" + name + "” definícióját a szerver nem adta ki.");
-            const ResultRow& definition = shown.front();
-            registry.programs.push_back({kind.kind, name, field(definition, 1),
-                                         kind.textColumn == 3 ? field(definition, 2) : std::string(),
-                                         field(definition, kind.textColumn + 2), field(definition, kind.textColumn)});
-        }
-    }
+        (textField(row, 1) == "VIEW" ? registry.views : registry.tables).push_back(textField(row, 0));
+    registry.programs = registryPrograms(connection);
     return registry;
 }
 
@@ -110,12 +64,12 @@ public:
                                                  "@@SESSION.character_set_client, @@SESSION.character_set_results,",
                                                  "@@SESSION.collation_connection"})
                                   .at(0);
-        restore_ = "SET SESSION sql_mode = '" + connection_.escapeString(field(row, 0)) + "', time_zone = '"
-            + connection_.escapeString(field(row, 1)) + "', foreign_key_checks = " + field(row, 2)
-            + ", unique_checks = " + field(row, 3) + ", character_set_client = '"
-            + connection_.escapeString(field(row, 4)) + "', character_set_results = '"
-            + connection_.escapeString(field(row, 5)) + "', collation_connection = '"
-            + connection_.escapeString(field(row, 6)) + "'";
+        restore_ = "SET SESSION sql_mode = '" + connection_.escapeString(textField(row, 0)) + "', time_zone = '"
+            + connection_.escapeString(textField(row, 1)) + "', foreign_key_checks = " + textField(row, 2)
+            + ", unique_checks = " + textField(row, 3) + ", character_set_client = '"
+            + connection_.escapeString(textField(row, 4)) + "', character_set_results = '"
+            + connection_.escapeString(textField(row, 5)) + "', collation_connection = '"
+            + connection_.escapeString(textField(row, 6)) + "'";
     }
     ~SessionSettings()
     {
@@ -257,9 +211,9 @@ std::string Restore::asideName(std::size_t k) const
 {
     std::set<std::string> taken;
     for (const std::string& name : before_.views)
-        taken.insert(lowered(name));
+        taken.insert(copy_script::lowered(name));
     for (const std::string& name : newTables_)
-        taken.insert(lowered(name));
+        taken.insert(copy_script::lowered(name));
     for (std::size_t n = k + 1;; n += before_.views.size() + 1)
         if (const std::string name = "zelmora_regi_" + std::to_string(n); taken.count(name) == 0)
             return name;
@@ -273,8 +227,8 @@ void Restore::replace(std::string_view applicationPassword)
     }
     // Names of triggers, routines and events are the database's, and MySQL moves no table with
     // triggers to another database: the registry's own go first (undo makes them again).
-    for (const Program& program : before_.programs)
-        send(connection_, "DROP " + program.kind + " IF EXISTS " + kRegistry + "." + quotedIdentifier(program.name));
+    for (const RegistryProgram& program : before_.programs)
+        send(connection_, "DROP " + program.kind + " IF EXISTS " + kRegistryIdentifier + "." + quotedIdentifier(program.name));
     // The registry's tables and views aside, the copy's in their place, in one statement: the
     // server carries out all of it or none.
     std::string moves;
@@ -284,16 +238,16 @@ void Restore::replace(std::string_view applicationPassword)
     if (!before_.tables.empty())
         send(connection_, "CREATE DATABASE " + kAside);
     for (const std::string& table : before_.tables)
-        move(kRegistry + "." + quotedIdentifier(table), kAside + "." + quotedIdentifier(table));
+        move(kRegistryIdentifier + "." + quotedIdentifier(table), kAside + "." + quotedIdentifier(table));
     for (std::size_t k = 0; k < before_.views.size(); ++k)
-        move(kRegistry + "." + quotedIdentifier(before_.views[k]), kRegistry + "." + quotedIdentifier(asideName(k)));
+        move(kRegistryIdentifier + "." + quotedIdentifier(before_.views[k]), kRegistryIdentifier + "." + quotedIdentifier(asideName(k)));
     for (const std::string& table : newTables_)
-        move(kStaging + "." + quotedIdentifier(table), kRegistry + "." + quotedIdentifier(table));
+        move(kStaging + "." + quotedIdentifier(table), kRegistryIdentifier + "." + quotedIdentifier(table));
     if (!moves.empty()) {
         renameSent_ = true;
         send(connection_, "RENAME TABLE " + moves);
     }
-    connection_.query({"USE " + kRegistry});
+    connection_.query({"USE " + kRegistryIdentifier});
     // Views, triggers, routines and events run as the application account, which must exist
     // before them (a view that reads another is checked as its definer); an existing one gets
     // its new password only once everything else stands.
@@ -322,7 +276,7 @@ void Restore::clearAway()
 {
     try {
         for (std::size_t k = 0; k < before_.views.size(); ++k)
-            send(connection_, "DROP VIEW IF EXISTS " + kRegistry + "." + quotedIdentifier(asideName(k)));
+            send(connection_, "DROP VIEW IF EXISTS " + kRegistryIdentifier + "." + quotedIdentifier(asideName(k)));
         connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
         connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     } catch (const Failure& failure) {
@@ -338,7 +292,7 @@ std::vector<std::string> Restore::tablesIn(const std::string& database)
         {"SELECT TABLE_NAME FROM information_schema.TABLES",
          "WHERE TABLE_SCHEMA = '" + connection_.escapeString(database) + "'"});
     std::vector<std::string> tables(rows.size());
-    std::transform(rows.begin(), rows.end(), tables.begin(), [](const ResultRow& row) { return field(row, 0); });
+    std::transform(rows.begin(), rows.end(), tables.begin(), [](const ResultRow& row) { return textField(row, 0); });
     return tables;
 }
 
@@ -348,7 +302,7 @@ void Restore::dropObject(StatementKind kind, const std::string& name)
         : kind == StatementKind::createTrigger           ? "TRIGGER"
         : kind == StatementKind::createEvent             ? "EVENT"
                                                          : nullptr;
-    const std::string qualified = kRegistry + "." + quotedIdentifier(name);
+    const std::string qualified = kRegistryIdentifier + "." + quotedIdentifier(name);
     if (what != nullptr) {
         send(connection_, std::string("DROP ") + what + " IF EXISTS " + qualified);
         return;
@@ -362,7 +316,7 @@ void Restore::dropObject(StatementKind kind, const std::string& name)
 // The registry's triggers, routines and events that the restore dropped, made again as they were.
 void Restore::makeMissingPrograms()
 {
-    for (const Program& program : before_.programs) {
+    for (const RegistryProgram& program : before_.programs) {
         const std::string name = "'" + connection_.escapeString(program.name) + "'";
         const StatementText look =
             program.kind == "TRIGGER"
@@ -376,7 +330,7 @@ void Restore::makeMissingPrograms()
             continue;
         connection_.query({"SET SESSION sql_mode = '" + connection_.escapeString(program.sqlMode) + "'"
                            + (program.collation.empty() ? "" : ", collation_connection = '" + connection_.escapeString(program.collation) + "'")
-                           + (program.timeZone.empty() ? "" : ", time_zone = '" + connection_.escapeString(program.timeZone) + "'")});
+                           + (!program.timeZone ? "" : ", time_zone = '" + connection_.escapeString(*program.timeZone) + "'")});
         send(connection_, program.text);
     }
 }
@@ -405,22 +359,22 @@ void Restore::undo()
             moves += (moves.empty() ? "" : ", ") + from + " TO " + to;
         };
         for (const std::string& table : newTables_)
-            move(kRegistry + "." + quotedIdentifier(table), kStaging + "." + quotedIdentifier(table));
+            move(kRegistryIdentifier + "." + quotedIdentifier(table), kStaging + "." + quotedIdentifier(table));
         for (const std::string& table : before_.tables)
-            move(kAside + "." + quotedIdentifier(table), kRegistry + "." + quotedIdentifier(table));
+            move(kAside + "." + quotedIdentifier(table), kRegistryIdentifier + "." + quotedIdentifier(table));
         for (std::size_t k = 0; k < before_.views.size(); ++k)
-            move(kRegistry + "." + quotedIdentifier(asideName(k)), kRegistry + "." + quotedIdentifier(before_.views[k]));
+            move(kRegistryIdentifier + "." + quotedIdentifier(asideName(k)), kRegistryIdentifier + "." + quotedIdentifier(before_.views[k]));
         send(connection_, "RENAME TABLE " + moves);
     }
     if (before_.exists) {
         // In the registry database, so that triggers find their tables by their bare names.
-        connection_.query({"USE " + kRegistry});
+        connection_.query({"USE " + kRegistryIdentifier});
         makeMissingPrograms();
     }
     connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     if (registryMade_)
-        connection_.execute({"DROP DATABASE IF EXISTS " + kRegistry});
+        connection_.execute({"DROP DATABASE IF EXISTS " + kRegistryIdentifier});
     if (accountMade_)
         connection_.execute({"DROP USER IF EXISTS 'zelmora'@'localhost'"});
 }

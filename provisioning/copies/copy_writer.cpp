@@ -2,8 +2,10 @@
 
 #include "provisioning/connection/connection.h"
 #include "provisioning/copies/copy_format.h"
+#include "provisioning/copies/registry_programs.h"
 #include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
+#include "provisioning/connection/result_fields.h"
 #include "provisioning/registry/registry_use.h"
 
 #include <algorithm>
@@ -79,26 +81,18 @@ std::vector<Token> tokens(std::string_view text)
     return found;
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool isWord(const Token& token, std::string_view word)
 {
-    return token.kind == TokenKind::word && lowerCase(token.text) == lowerCase(word);
+    return token.kind == TokenKind::word && copy_script::lowered(token.text) == copy_script::lowered(word);
 }
 
 // A character set's or collation's name, as a word or a quoted name; empty for anything else.
 std::string characterSetName(const Token& token)
 {
     if (token.kind == TokenKind::word)
-        return lowerCase(token.text);
+        return copy_script::lowered(token.text);
     if (token.kind == TokenKind::name && token.text.size() >= 2 && token.text.front() == '`')
-        return lowerCase(token.text.substr(1, token.text.size() - 2));
+        return copy_script::lowered(token.text.substr(1, token.text.size() - 2));
     return {};
 }
 
@@ -166,11 +160,6 @@ bool isMariaDbTableOption(const TokenReader& reader, std::size_t index)
     if (reader.is(index, "ROW_FORMAT"))
         return reader.is(reader.afterEquals(reader.next(index + 1)), "PAGE");
     return std::any_of(options.begin(), options.end(), [&](std::string_view option) { return reader.is(index, option); });
-}
-
-std::string field(const ResultRow& row, std::size_t index)
-{
-    return row.at(index).value_or("");
 }
 
 // A string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads back byte for byte (the
@@ -279,8 +268,8 @@ void listTables(Connection& connection, std::vector<Table>& tables, std::vector<
 {
     for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
                                                   "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"})) {
-        const std::string name = field(row, 0);
-        const std::string type = field(row, 1);
+        const std::string name = textField(row, 0);
+        const std::string type = textField(row, 1);
         if (type == "BASE TABLE")
             tables.push_back({name, {}});
         else if (type == "VIEW")
@@ -296,11 +285,11 @@ void listTables(Connection& connection, std::vector<Table>& tables, std::vector<
          "AND EXTRA NOT IN ('VIRTUAL GENERATED', 'STORED GENERATED', 'VIRTUAL', 'PERSISTENT')",
          "ORDER BY TABLE_NAME, ORDINAL_POSITION"});
     for (const ResultRow& row : columns) {
-        const std::string table = field(row, 0);
+        const std::string table = textField(row, 0);
         const auto found = std::find_if(tables.begin(), tables.end(),
                                         [&](const Table& t) { return t.name == table; });
         if (found != tables.end())
-            found->columns.push_back({field(row, 1), kindOf(field(row, 2))});
+            found->columns.push_back({textField(row, 1), kindOf(textField(row, 2))});
     }
 }
 
@@ -356,7 +345,7 @@ struct MadeUnder {
 std::string sessionOf(const MadeUnder& made, bool mariaDb, const DefaultCollations& defaults)
 {
     std::vector<std::string> settings;
-    const std::string collation = lowerCase(made.collation);
+    const std::string collation = copy_script::lowered(made.collation);
     const auto isDefault = std::find_if(defaults.begin(), defaults.end(),
                                         [&](const auto& entry) { return entry.second == collation; });
     if (isDefault != defaults.end())
@@ -401,37 +390,11 @@ std::vector<Definition> viewsInOrder(std::vector<Definition> views)
 // Triggers, stored routines and events of the registry database, as the server shows them.
 std::vector<Definition> programs(Connection& connection, bool mariaDb, const DefaultCollations& defaults)
 {
-    struct Kind {
-        StatementText list;
-        std::string show;
-        std::size_t column;
-        std::string drop;
-    };
-    const std::array<Kind, 4> kinds = {{
-        {{"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'zelmora'",
-          "ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"},
-         "SHOW CREATE TRIGGER", 2, "DROP TRIGGER IF EXISTS "},
-        {{"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
-          "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'FUNCTION' ORDER BY ROUTINE_NAME"},
-         "SHOW CREATE FUNCTION", 2, "DROP FUNCTION IF EXISTS "},
-        {{"SELECT ROUTINE_NAME FROM information_schema.ROUTINES",
-          "WHERE ROUTINE_SCHEMA = 'zelmora' AND ROUTINE_TYPE = 'PROCEDURE' ORDER BY ROUTINE_NAME"},
-         "SHOW CREATE PROCEDURE", 2, "DROP PROCEDURE IF EXISTS "},
-        {{"SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = 'zelmora'",
-          "ORDER BY EVENT_NAME"},
-         "SHOW CREATE EVENT", 3, "DROP EVENT IF EXISTS "},
-    }};
     std::vector<Definition> found;
-    for (const Kind& kind : kinds) {
-        const std::vector<ResultRow> rows = connection.query(kind.list);
-        std::transform(rows.begin(), rows.end(), std::back_inserter(found), [&](const ResultRow& row) {
-            // sql_mode, [an event's time_zone,] the definition, character_set_client, collation_connection
-            const ResultRow shown = shownRow(connection, kind.show, kind.column, field(row, 0));
-            const MadeUnder made{field(shown, 1), field(shown, kind.column + 2),
-                                 kind.column == 3 ? std::optional(field(shown, 2)) : std::nullopt};
-            return Definition{field(row, 0), *shown.at(kind.column), kind.drop + quotedIdentifier(field(row, 0)),
-                              sessionOf(made, mariaDb, defaults)};
-        });
+    for (RegistryProgram& program : registryPrograms(connection)) {
+        const std::string drop = "DROP " + program.kind + " IF EXISTS " + quotedIdentifier(program.name);
+        const std::string session = sessionOf({program.sqlMode, program.collation, program.timeZone}, mariaDb, defaults);
+        found.push_back({program.name, std::move(program.text), drop, session});
     }
     return found;
 }
@@ -522,11 +485,11 @@ DefaultCollations defaultCollations(Connection& connection)
     DefaultCollations defaults;
     for (const ResultRow& row :
          connection.query({"SELECT CHARACTER_SET_NAME, DEFAULT_COLLATE_NAME FROM information_schema.CHARACTER_SETS"}))
-        defaults[lowerCase(field(row, 0))] = lowerCase(field(row, 1));
+        defaults[copy_script::lowered(textField(row, 0))] = copy_script::lowered(textField(row, 1));
     // "utf8mb4=utf8mb4_uca1400_ai_ci,…": what a new session (the restoring client's) takes, also
     // where this one was told otherwise. No such variable on MySQL and older MariaDB.
     for (const ResultRow& row : connection.query({"SHOW GLOBAL VARIABLES LIKE 'character_set_collations'"})) {
-        const std::string list = lowerCase(field(row, 1));
+        const std::string list = copy_script::lowered(textField(row, 1));
         for (std::size_t start = 0; start < list.size();) {
             const std::size_t end = std::min(list.find(',', start), list.size());
             const std::string_view pair = std::string_view(list).substr(start, end - start);
@@ -594,7 +557,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
         // the definition, character_set_client, collation_connection
         const ResultRow shown = shownRow(connection, "SHOW CREATE VIEW", 1, name);
         return Definition{name, portable(*shown.at(1)), "DROP VIEW IF EXISTS " + quotedIdentifier(name),
-                          sessionOf({std::nullopt, field(shown, 3), std::nullopt}, mariaDb, defaults)};
+                          sessionOf({std::nullopt, textField(shown, 3), std::nullopt}, mariaDb, defaults)};
     });
     std::vector<Definition> routines = programs(connection, mariaDb, defaults);
     for (Definition& routine : routines)
