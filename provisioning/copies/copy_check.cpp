@@ -42,6 +42,13 @@ bool isSymbol(const Token& token, char symbol)
     return token.kind == Kind::symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
 
+// Past "IF NOT EXISTS" at k, where there is one.
+std::size_t afterIfNotExists(const std::vector<Token>& tokens, std::size_t k)
+{
+    const auto word = [&](std::size_t at, std::string_view w) { return at < tokens.size() && isWord(tokens[at], w); };
+    return word(k, "if") && word(k + 1, "not") && word(k + 2, "exists") ? k + 3 : k;
+}
+
 bool isName(const Token& token)
 {
     return token.kind == Kind::word || token.kind == Kind::name;
@@ -399,13 +406,7 @@ std::optional<std::uint64_t> plainLiteralRows(std::string_view s, std::size_t at
             return true;
         }
         if (c >= '0' && c <= '9') {
-            const bool hex = c == '0' && at + 1 < n && (s[at + 1] == 'x' || s[at + 1] == 'X');
-            for (++at; at < n; ++at) {
-                if ((s[at] == '+' || s[at] == '-') && (s[at - 1] == 'e' || s[at - 1] == 'E') && !hex)
-                    continue;
-                if (!isNameCharacter(s[at]) && s[at] != '.')
-                    break;
-            }
+            at = numberEnd(s, at);
             return true;
         }
         const std::size_t start = at;
@@ -575,10 +576,7 @@ CheckedStatement CopyChecker::insertStatement(const Piece& piece, std::optional<
 CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::vector<Token>& tokens)
 {
     CheckedStatement checked;
-    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
-    std::size_t k = 2;
-    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
-        k += 3;
+    std::size_t k = afterIfNotExists(tokens, 2);
     if (k >= tokens.size() || !isName(tokens[k]) || unquotedName(tokens[k]) != kRegistryName)
         refuse(piece, "nem a zelmora adatbázist hozza létre");
     checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
@@ -596,11 +594,7 @@ CheckedStatement CopyChecker::databaseStatement(const Piece& piece, const std::v
 CheckedStatement CopyChecker::tableStatement(const Piece& piece, const std::vector<Token>& tokens)
 {
     CheckedStatement checked;
-    const auto word = [&](std::size_t k, std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); };
-    std::size_t k = 2;
-    if (word(k, "if") && word(k + 1, "not") && word(k + 2, "exists"))
-        k += 3;
-    k = objectName(piece, tokens, k, checked);
+    std::size_t k = objectName(piece, tokens, afterIfNotExists(tokens, 2), checked);
     checkNames(piece, tokens, k, checked);
     for (std::size_t e = k; e < tokens.size(); ++e) {
         if (isWord(tokens[e], "select") || isWord(tokens[e], "union"))

@@ -65,6 +65,19 @@ std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& read
     return std::min(at, s.size());
 }
 
+std::size_t numberEnd(std::string_view s, std::size_t at)
+{
+    const std::size_t n = s.size();
+    const bool hex = s[at] == '0' && at + 1 < n && (s[at + 1] == 'x' || s[at + 1] == 'X');
+    for (++at; at < n; ++at) {
+        if ((s[at] == '+' || s[at] == '-') && (s[at - 1] == 'e' || s[at - 1] == 'E') && !hex)
+            continue;
+        if (!isNameCharacter(s[at]) && s[at] != '.')
+            break;
+    }
+    return at;
+}
+
 SqlLexer::SqlLexer(std::string_view text, std::size_t from, const Reading& reading)
     : text_(text), at_(from), reading_(reading)
 {
@@ -149,13 +162,7 @@ std::optional<Token> SqlLexer::next()
     } else if (std::isdigit(static_cast<unsigned char>(c))
                || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1]))
                    && (lastEnd_ == std::string_view::npos || lastEnd_ < i || lastKind_ == symbol))) {
-        const bool hex = c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X');
-        for (++i; i < n; ++i) {
-            if ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && !hex)
-                continue;
-            if (!isNameCharacter(s[i]) && s[i] != '.')
-                break;
-        }
+        i = numberEnd(s, i);
         token = make(number, start);
     } else if (isNameCharacter(c)) {
         while (i < n && isNameCharacter(s[i]))

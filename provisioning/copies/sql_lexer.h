@@ -67,6 +67,9 @@ private:
 // Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
 // where the reading has them, doubled quotes), or the text's length when the text ends first.
 std::size_t closingQuote(std::string_view text, std::size_t at, const Reading& reading);
+// Where the number that starts at `at` (a digit, or a point before one) ends: digits, letters
+// of hexadecimal and exponents, points.
+std::size_t numberEnd(std::string_view text, std::size_t at);
 // Whether a backslash escapes the next character inside this quote under the reading.
 bool backslashEscapes(char quote, const Reading& reading);
 // Whether "--" followed by c begins a comment to the server: a blank or a control character.
