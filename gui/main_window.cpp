@@ -13,6 +13,7 @@
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
 #include "user_side/failure_log.h"
+#include "user_side/progress_texts.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_in_use_question.h"
 #include "user_side/restore_messages.h"
