@@ -1,6 +1,6 @@
 #include "gui/main_window.h"
 
-#include "gui/copy_progress_dialog.h"
+#include "gui/progress_window.h"
 #include "gui/fonts.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"

@@ -3,7 +3,7 @@
 // completion box says where the copy is, which restores the data. When the copy cannot be
 // written (a full disk, a read-only folder, a folder that cannot be made), nothing is deleted,
 // no file is left, and a box says what failed and where.
-#include "gui/copy_progress_dialog.h"
+#include "gui/progress_window.h"
 #include "gui/main_window.h"
 #include "local_server.h"
 #include "modal_answers.h"

@@ -1,4 +1,4 @@
-#include "gui/copy_progress_dialog.h"
+#include "gui/progress_window.h"
 
 #include "gui/program_title.h"
 #include "provisioning/registry_copy.h"
