@@ -1,12 +1,12 @@
 #include "gui/main_window.h"
 
-#include "gui/progress_window.h"
 #include "gui/fonts.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
-#include "gui/program_title.h"
+#include "gui/progress_window.h"
 #include "gui/restore_dialog.h"
+#include "gui/job_thread.h"
 #include "provisioning/secret.h"
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
@@ -18,8 +18,8 @@
 #include "user_side/registry_in_use_question.h"
 #include "user_side/restore_messages.h"
 
+#include <QCloseEvent>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -46,6 +46,44 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
     button->setGeometry(geometry);
     return button;
 }
+
+// The window's answers for an operation that runs on a thread of its own: what shows a box or a
+// dialog or changes the labels runs on the UI thread while the operation waits for it; the
+// restore's progress and the stop of a statement are the window's own to handle on the
+// operation's thread.
+class AnswersOnUiThread : public provisioning::OperationFrontEnd {
+public:
+    AnswersOnUiThread(QObject& window, provisioning::OperationFrontEnd& answers) : window_(window), answers_(answers) {}
+
+    provisioning::DataLossAnswer askBeforeDataLoss(provisioning::RegistryOperation operation,
+                                                   const provisioning::RegistryInUse& inUse) override
+    {
+        return onUiThread(&window_, [&] { return answers_.askBeforeDataLoss(operation, inUse); });
+    }
+    std::optional<std::string> applicationPassword() override
+    {
+        std::optional<std::string> password;
+        onUiThread(&window_, [&] { password = answers_.applicationPassword(); });
+        return password;
+    }
+    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
+    {
+        return onUiThread(&window_, [&] { return answers_.copyRegistry(connection, rowsInAll); });
+    }
+    void report(int k, const std::string& text) override
+    {
+        onUiThread(&window_, [&] { answers_.report(k, text); });
+    }
+    void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override
+    {
+        answers_.restoreProgress(done, rowsInAll);
+    }
+    void allowStatementStop(bool allowed) override { answers_.allowStatementStop(allowed); }
+
+private:
+    QObject& window_;
+    provisioning::OperationFrontEnd& answers_;
+};
 
 } // namespace
 
@@ -112,8 +150,21 @@ void MainWindow::showFailure(const std::exception_ptr& failure, const QString& c
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (running_)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 void MainWindow::runOperation(provisioning::RegistryOperation operation)
 {
+    // The window keeps running events while an operation runs: its buttons wait meanwhile.
+    if (running_)
+        return;
+    running_ = true;
+    const auto over = qScopeGuard([this] { running_ = false; });
     const auto forgetPassword = qScopeGuard([this] {
         if (password_)
             provisioning::wipe(*password_);
@@ -140,12 +191,13 @@ provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperati
 {
     if (operation != provisioning::RegistryOperation::restore)
         return provisioning::runRegistryOperation(connection_, operation, *this);
-    const auto closeProgress = qScopeGuard([this] {
-        delete restoreProgress_;
-        restoreProgress_ = nullptr;
-    });
+    ProgressWindow progress(restoreProgressTexts(), this);
+    restoreProgress_ = &progress;
+    const auto forgetProgress = qScopeGuard([this] { restoreProgress_ = nullptr; });
     provisioning::FileCopySource copy = user_side::copySourceAt(restoreFile_);
-    return provisioning::runRegistryRestore(connection_, copy, *this);
+    // The connection is the restore's thread's alone until it has ended.
+    AnswersOnUiThread answers(*this, *this);
+    return runOffTheUiThread([&] { return provisioning::runRegistryRestore(connection_, copy, answers); });
 }
 
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
@@ -218,25 +270,12 @@ void MainWindow::report(int k, const std::string& text)
 
 void MainWindow::restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll)
 {
-    if (restoreProgress_ == nullptr) {
-        restoreProgress_ = new QProgressDialog(QStringLiteral("A másolat visszaállítása…"),
-                                               QStringLiteral("Mégse"), 0, 100, this);
-        restoreProgress_->setObjectName(QStringLiteral("RestoreProgress"));
-        restoreProgress_->setWindowTitle(programTitle());
-        restoreProgress_->setWindowModality(Qt::WindowModal);
-        restoreProgress_->setMinimumDuration(0);
-        restoreProgress_->setAutoClose(false);
-        restoreProgress_->setAutoReset(false);
-    }
-    const int percent = rowsInAll == 0 ? 100
-                                       : static_cast<int>(std::min<std::uint64_t>(done.rowsInAll * 100 / rowsInAll, 100));
-    restoreProgress_->setLabelText(done.table.empty()
-                                       ? QStringLiteral("A másolat visszaállítása…")
-                                       : QStringLiteral("A másolat visszaállítása: %1")
-                                             .arg(user_side::tableContents(done.table)));
-    restoreProgress_->setValue(percent);  // a modal progress window lets its "Mégse" be pressed here
-    if (restoreProgress_->wasCanceled())
+    if (restoreProgress_->stopRequested())
         throw provisioning::OperationStopped();
+    restoreProgress_->post(done.table.empty() ? QStringLiteral("A másolat visszaállítása…")
+                                              : QStringLiteral("A másolat visszaállítása: %1")
+                                                    .arg(user_side::tableContents(done.table)),
+                           user_side::percentDone(done.rowsInAll, rowsInAll));
 }
 
 void MainWindow::createDatabase()
@@ -251,6 +290,8 @@ void MainWindow::removeDatabase()
 
 void MainWindow::restoreFromCopy()
 {
+    if (running_)
+        return;
     RestoreDialog dialog(copyFolder, this);
     if (dialog.exec() == QDialog::Accepted)
         restoreFromFile(dialog.chosenFile());
@@ -258,6 +299,8 @@ void MainWindow::restoreFromCopy()
 
 void MainWindow::restoreFromFile(const QString& file)
 {
+    if (running_)
+        return;
     restoreFile_ = file;
     runOperation(provisioning::RegistryOperation::restore);
 }

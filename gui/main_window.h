@@ -13,11 +13,11 @@
 #include <string>
 
 class QLabel;
-class QProgressDialog;
 class QPushButton;
 
-
 namespace gui {
+
+class ProgressWindow;
 
 // Asks for an administrator's login after the server refused an operation for the account's
 // rights before anything changed: none once the connection is logged in as one, otherwise the
@@ -58,6 +58,10 @@ public:
     // The same for the copy in file, chosen already.
     void restoreFromFile(const QString& file);
 
+protected:
+    // Closing the window waits while an operation runs.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void runOperation(provisioning::RegistryOperation operation);
     void showOutcome(const provisioning::OperationOutcome& outcome);
@@ -72,14 +76,17 @@ private:
     provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection,
                                             std::uint64_t rowsInAll) override;
     void report(int k, const std::string& text) override;
+    // Called on the restore's own thread: posts to the progress window, and raises
+    // OperationStopped once its "Mégse" was pressed.
     void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override;
     provisioning::OperationOutcome runOnce(provisioning::RegistryOperation operation);
 
     provisioning::Connection& connection_;
     AdministratorLogin logInAgain_;
     std::optional<std::string> password_;
-    QString restoreFile_;                    // the copy a restore reads
-    QProgressDialog* restoreProgress_ = nullptr;  // while a restore runs
+    QString restoreFile_;                       // the copy a restore reads
+    ProgressWindow* restoreProgress_ = nullptr;  // while a restore runs
+    bool running_ = false;                      // while an operation runs
 };
 
 } // namespace gui

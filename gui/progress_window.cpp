@@ -1,41 +1,36 @@
 #include "gui/progress_window.h"
 
 #include "gui/program_title.h"
+#include "gui/job_thread.h"
 #include "provisioning/registry_copy.h"
-#include "provisioning/registry_schema.h"
+#include "user_side/progress_texts.h"
 #include "user_side/registry_copy_file.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
-#include <limits>
-#include <thread>
-
 namespace gui {
 
-CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent) : QDialog(parent)
+ProgressWindow::ProgressWindow(const ProgressTexts& texts, QWidget* parent)
+    : QDialog(parent), stopping_(texts.stopping)
 {
-    setObjectName(QStringLiteral("CopyProgress"));
-    setWindowTitle(programTitle() + QStringLiteral(" – másolat"));
+    setObjectName(texts.name + QStringLiteral("Progress"));
+    setWindowTitle(texts.title);
     setModal(true);
-    heading_ = new QLabel(QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"), this);
-    tableLabel = new QLabel(QStringLiteral("A táblák listája…"), this);
-    tableLabel->setObjectName(QStringLiteral("CopyTable"));
+    heading_ = new QLabel(texts.heading, this);
+    heading_->setVisible(!texts.heading.isEmpty());
+    tableLabel = new QLabel(texts.firstLine, this);
+    tableLabel->setObjectName(texts.name + QStringLiteral("Table"));
     bar = new QProgressBar(this);
-    // In thousands of rows when the rows would not fit the bar's int range.
-    rowsPerStep_ = rowsInAll > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? 1000 : 1;
-    bar->setRange(0, static_cast<int>(rowsInAll / rowsPerStep_));
+    bar->setRange(0, 100);
     bar->setMinimumWidth(360);
     cancelButton = new QPushButton(QStringLiteral("Mégse"), this);
-    cancelButton->setObjectName(QStringLiteral("CopyCancel"));
+    cancelButton->setObjectName(texts.name + QStringLiteral("Cancel"));
     cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, &CopyProgressDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &ProgressWindow::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -45,59 +40,57 @@ CopyProgressDialog::CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent)
     layout->addWidget(tableLabel);
     layout->addWidget(bar);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint());
+    // As large as what it says, and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void CopyProgressDialog::showProgress(const QString& table, std::uint64_t tableRows, std::uint64_t rowsInAll)
+void ProgressWindow::post(const QString& line, int percent)
+{
+    QMetaObject::invokeMethod(this, [this, line, percent] { showProgress(line, percent); }, Qt::QueuedConnection);
+}
+
+void ProgressWindow::showProgress(const QString& line, int percent)
 {
     if (stopRequested_)
         return;
-    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
-    const QString rows = hungarian.toString(static_cast<qulonglong>(tableRows));
-    // Named as the question named them: "bérlők: 3 sor", "„sajat” tábla: 12 sor".
-    const auto* registryTable = provisioning::registry::findTable(table.toStdString());
-    tableLabel->setText(registryTable != nullptr
-                            ? QStringLiteral("%1: %2 sor").arg(QString::fromUtf8(registryTable->contents.data(),
-                                                                                  static_cast<qsizetype>(registryTable->contents.size())),
-                                                                rows)
-                            : QStringLiteral("„%1” tábla: %2 sor").arg(table, rows));
-    if (bar->maximum() > 0)
-        bar->setValue(static_cast<int>(std::min<std::uint64_t>(rowsInAll / rowsPerStep_, bar->maximum())));
+    tableLabel->setText(line);
+    bar->setValue(percent);
+    if (!isVisible())
+        show();
 }
 
-void CopyProgressDialog::reject()
+void ProgressWindow::reject()
 {
     stopRequested_ = true;
     cancelButton->setEnabled(false);
-    heading_->setText(QStringLiteral("A másolás leáll; a program nem töröl semmit…"));
+    heading_->setText(stopping_);
+    heading_->setVisible(true);
 }
 
 provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
                                             std::uint64_t rowsInAll, QWidget* parent)
 {
-    CopyProgressDialog dialog(rowsInAll, parent);
-    provisioning::RegistryCopy copy;
-    std::exception_ptr refusal;
-    std::thread copying([&] {
-        try {
-            copy = user_side::copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
-                if (dialog.stopRequested())
-                    throw user_side::CopyStopRequested();
-                QMetaObject::invokeMethod(&dialog, [&dialog, progress] {
-                    dialog.showProgress(QString::fromStdString(progress.table), progress.tableRows,
-                                        progress.rowsInAll);
-                }, Qt::QueuedConnection);
-            });
-        } catch (...) {
-            refusal = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&dialog, &CopyProgressDialog::finish, Qt::QueuedConnection);
+    ProgressWindow window({QStringLiteral("Copy"), programTitle() + QStringLiteral(" – másolat"),
+                           QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"),
+                           QStringLiteral("A táblák listája…"),
+                           QStringLiteral("A másolás leáll; a program nem töröl semmit…")},
+                          parent);
+    window.show();
+    return runOffTheUiThread([&] {
+        return user_side::copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
+            if (window.stopRequested())
+                throw user_side::CopyStopRequested();
+            // Named as the question named them: "bérlők: 3 sor", "„sajat” tábla: 12 sor".
+            window.post(user_side::tableRows(progress.table, progress.tableRows),
+                        user_side::percentDone(progress.rowsInAll, rowsInAll));
+        });
     });
-    dialog.exec();
-    copying.join();
-    if (refusal)
-        std::rethrow_exception(refusal);
-    return copy;
+}
+
+ProgressTexts restoreProgressTexts()
+{
+    return {QStringLiteral("Restore"), programTitle(), {}, QStringLiteral("A másolat visszaállítása…"),
+            QStringLiteral("A visszaállítás leáll; az adatbázis olyan marad, amilyen előtte volt…")};
 }
 
 } // namespace gui

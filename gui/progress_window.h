@@ -18,20 +18,29 @@ class Connection;
 
 namespace gui {
 
-// Shows how far the copy of the registry has got: the table and its rows so far, a bar over
-// all rows, and "Mégse". "Mégse", Escape and the close box ask the copy to stop; the window
-// closes once it has.
-class CopyProgressDialog : public QDialog {
+// What a progress window says for one kind of work.
+struct ProgressTexts {
+    QString name;       // "Copy": the window is "CopyProgress", its line "CopyTable", its button "CopyCancel"
+    QString title;
+    QString heading;    // above the line; none when empty
+    QString firstLine;  // the line until the first progress
+    QString stopping;   // the heading once the user asked to stop
+};
+
+// How far a long job has got: a line (the table it is at), a bar in per cent, and "Mégse".
+// "Mégse", Escape and the close box ask the job to stop (stopRequested, read by the job on its
+// own thread); the window stays, saying it stops, until the job has ended. Modal while it shows.
+class ProgressWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CopyProgressDialog(std::uint64_t rowsInAll, QWidget* parent = nullptr);
+    explicit ProgressWindow(const ProgressTexts& texts, QWidget* parent = nullptr);
 
-    void showProgress(const QString& table, std::uint64_t tableRows, std::uint64_t rowsInAll);
-    // Whether the user asked to stop; read by the copy, from its own thread.
+    // From any thread: shows the line and how far, in per cent, and the window once it is not
+    // up yet; nothing once the user asked to stop.
+    void post(const QString& line, int percent);
+    // Whether the user asked to stop; read by the job, from its own thread.
     bool stopRequested() const { return stopRequested_; }
-    // The copy has ended: the window closes.
-    void finish() { done(Accepted); }
 
     void reject() override;
 
@@ -40,8 +49,10 @@ public:
     QPushButton* cancelButton = nullptr;
 
 private:
+    void showProgress(const QString& line, int percent);
+
     QLabel* heading_ = nullptr;
-    std::uint64_t rowsPerStep_ = 1;
+    QString stopping_;
     std::atomic<bool> stopRequested_ = false;
 };
 
@@ -51,5 +62,8 @@ private:
 // rights is raised here, as copyToFolder raises it.
 provisioning::RegistryCopy copyWithProgress(provisioning::Connection& connection, const QString& folder,
                                             std::uint64_t rowsInAll, QWidget* parent);
+
+// The restore's progress window ("RestoreProgress"), up from the restore's first progress on.
+ProgressTexts restoreProgressTexts();
 
 } // namespace gui
