@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -150,9 +151,17 @@ void MainWindow::showFailure(const std::exception_ptr& failure, const QString& c
     }
 }
 
+bool MainWindow::deferredWhileRunning(std::function<void()> action)
+{
+    if (!running_)
+        return false;
+    afterOperation_ = std::move(action);
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (running_)
+    if (deferredWhileRunning([this] { close(); }))
         event->ignore();
     else
         QWidget::closeEvent(event);
@@ -160,11 +169,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::runOperation(provisioning::RegistryOperation operation)
 {
-    // The window keeps running events while an operation runs: its buttons wait meanwhile.
-    if (running_)
-        return;
     running_ = true;
-    const auto over = qScopeGuard([this] { running_ = false; });
+    const auto over = qScopeGuard([this] {
+        running_ = false;
+        if (afterOperation_)
+            QMetaObject::invokeMethod(this, std::exchange(afterOperation_, {}), Qt::QueuedConnection);
+    });
     const auto forgetPassword = qScopeGuard([this] {
         if (password_)
             provisioning::wipe(*password_);
@@ -189,14 +199,15 @@ void MainWindow::runOperation(provisioning::RegistryOperation operation)
 
 provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperation operation)
 {
+    // The operation runs on a thread of its own, which alone uses the connection until it has
+    // ended; the window keeps running meanwhile, and shows what the operation asks on its own.
+    AnswersOnUiThread answers(*this, *this);
     if (operation != provisioning::RegistryOperation::restore)
-        return provisioning::runRegistryOperation(connection_, operation, *this);
+        return runOffTheUiThread([&] { return provisioning::runRegistryOperation(connection_, operation, answers); });
     ProgressWindow progress(restoreProgressTexts(), this);
     restoreProgress_ = &progress;
     const auto forgetProgress = qScopeGuard([this] { restoreProgress_ = nullptr; });
     provisioning::FileCopySource copy = user_side::copySourceAt(restoreFile_);
-    // The connection is the restore's thread's alone until it has ended.
-    AnswersOnUiThread answers(*this, *this);
     return runOffTheUiThread([&] { return provisioning::runRegistryRestore(connection_, copy, answers); });
 }
 
@@ -280,17 +291,19 @@ void MainWindow::restoreProgress(const provisioning::CopyProgress& done, std::ui
 
 void MainWindow::createDatabase()
 {
-    runOperation(provisioning::RegistryOperation::create);
+    if (!deferredWhileRunning([this] { createDatabase(); }))
+        runOperation(provisioning::RegistryOperation::create);
 }
 
 void MainWindow::removeDatabase()
 {
-    runOperation(provisioning::RegistryOperation::removal);
+    if (!deferredWhileRunning([this] { removeDatabase(); }))
+        runOperation(provisioning::RegistryOperation::removal);
 }
 
 void MainWindow::restoreFromCopy()
 {
-    if (running_)
+    if (deferredWhileRunning([this] { restoreFromCopy(); }))
         return;
     RestoreDialog dialog(copyFolder, this);
     if (dialog.exec() == QDialog::Accepted)
@@ -299,7 +312,7 @@ void MainWindow::restoreFromCopy()
 
 void MainWindow::restoreFromFile(const QString& file)
 {
-    if (running_)
+    if (deferredWhileRunning([this, file] { restoreFromFile(file); }))
         return;
     restoreFile_ = file;
     runOperation(provisioning::RegistryOperation::restore);

@@ -59,10 +59,13 @@ public:
     void restoreFromFile(const QString& file);
 
 protected:
-    // Closing the window waits while an operation runs.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The window runs its events while an operation runs: a button pressed, or the window
+    // closed, meanwhile takes its turn once the operation has ended (as when the window waited
+    // for it), in place of any other so pressed. Whether action was kept for then.
+    bool deferredWhileRunning(std::function<void()> action);
     void runOperation(provisioning::RegistryOperation operation);
     void showOutcome(const provisioning::OperationOutcome& outcome);
     void setProgress(int k, const QString& text);
@@ -87,6 +90,7 @@ private:
     QString restoreFile_;                       // the copy a restore reads
     ProgressWindow* restoreProgress_ = nullptr;  // while a restore runs
     bool running_ = false;                      // while an operation runs
+    std::function<void()> afterOperation_;      // what was asked for meanwhile
 };
 
 } // namespace gui
