@@ -1,12 +1,12 @@
 #include "gui/main_window.h"
 
 #include "gui/fonts.h"
+#include "gui/job_thread.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
 #include "gui/progress_window.h"
 #include "gui/restore_dialog.h"
-#include "gui/job_thread.h"
 #include "provisioning/secret.h"
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
@@ -54,7 +54,10 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
 // operation's thread.
 class AnswersOnUiThread : public provisioning::OperationFrontEnd {
 public:
-    AnswersOnUiThread(QObject& window, provisioning::OperationFrontEnd& answers) : window_(window), answers_(answers) {}
+    AnswersOnUiThread(QObject& window, provisioning::OperationFrontEnd& answers)
+        : window_(window), answers_(answers)
+    {
+    }
 
     provisioning::DataLossAnswer askBeforeDataLoss(provisioning::RegistryOperation operation,
                                                    const provisioning::RegistryInUse& inUse) override
@@ -67,7 +70,8 @@ public:
         onUiThread(&window_, [&] { password = answers_.applicationPassword(); });
         return password;
     }
-    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection, std::uint64_t rowsInAll) override
+    provisioning::RegistryCopy copyRegistry(provisioning::Connection& connection,
+                                            std::uint64_t rowsInAll) override
     {
         return onUiThread(&window_, [&] { return answers_.copyRegistry(connection, rowsInAll); });
     }
@@ -203,7 +207,8 @@ provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperati
     // ended; the window keeps running meanwhile, and shows what the operation asks on its own.
     AnswersOnUiThread answers(*this, *this);
     if (operation != provisioning::RegistryOperation::restore)
-        return runOffTheUiThread([&] { return provisioning::runRegistryOperation(connection_, operation, answers); });
+        return runOffTheUiThread(
+            [&] { return provisioning::runRegistryOperation(connection_, operation, answers); });
     ProgressWindow progress(restoreProgressTexts(), this);
     restoreProgress_ = &progress;
     const auto forgetProgress = qScopeGuard([this] { restoreProgress_ = nullptr; });

@@ -29,7 +29,9 @@ using AdministratorLogin =
 // the eight progress labels show how far the create sequence got. Works on the connection that
 // start-up gives it, which must outlive the window; without logInAgain a refusal for the
 // account's rights shows in the error box like any other failure. The order of checks before a
-// change is provisioning::runRegistryOperation's; the window answers its questions.
+// change is provisioning::runRegistryOperation's; the window answers its questions. Each
+// operation runs on a thread of its own, which alone uses the connection meanwhile, while the
+// window keeps running its events; its questions, dialogs and labels are answered on the UI thread.
 class MainWindow : public QWidget, private provisioning::OperationFrontEnd {
     Q_OBJECT
 

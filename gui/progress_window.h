@@ -20,7 +20,7 @@ namespace gui {
 
 // What a progress window says for one kind of work.
 struct ProgressTexts {
-    QString name;       // "Copy": the window is "CopyProgress", its line "CopyTable", its button "CopyCancel"
+    QString name;       // "Copy": the window "CopyProgress", its line "CopyTable", its "Mégse" "CopyCancel"
     QString title;
     QString heading;    // above the line; none when empty
     QString firstLine;  // the line until the first progress
