@@ -14,6 +14,7 @@
 #include "user_side/copy_messages.h"
 #include "user_side/environment_login.h"
 #include "user_side/failure_log.h"
+#include "user_side/progress_texts.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_copy_file.h"
 #include "user_side/registry_in_use_question.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <mutex>
 
 namespace command_line {
@@ -223,9 +223,7 @@ public:
             [&](const provisioning::CopyProgress& progress) {
                 if (terminal::interrupted())
                     throw provisioning::OperationStopped();
-                showPercent(rowsInAll == 0 ? 0
-                                           : static_cast<int>(std::min<std::uint64_t>(
-                                                 progress.rowsInAll * 100 / rowsInAll, 100)));
+                showPercent(user_side::percentDone(progress.rowsInAll, rowsInAll));
             },
             folderOwner_);
         if (copy.result == provisioning::CopyOutcome::Result::made)
@@ -245,8 +243,7 @@ public:
     {
         if (terminal::interrupted())
             throw provisioning::OperationStopped();
-        const int percent = rowsInAll == 0 ? 100
-                                           : static_cast<int>(std::min<std::uint64_t>(done.rowsInAll * 100 / rowsInAll, 100));
+        const int percent = user_side::percentDone(done.rowsInAll, rowsInAll);
         if (percent != restoreShown_)
             say(Stream::error, QStringLiteral("Visszaállítás: %1%").arg(percent));
         restoreShown_ = percent;

@@ -1,11 +1,11 @@
 #include "gui/main_window.h"
 
-#include "gui/copy_progress_dialog.h"
 #include "gui/fonts.h"
+#include "gui/job_thread.h"
 #include "gui/maker.h"
 #include "gui/message_boxes.h"
 #include "gui/password_dialog.h"
-#include "gui/program_title.h"
+#include "gui/progress_window.h"
 #include "gui/restore_dialog.h"
 #include "provisioning/connection/secret.h"
 #include "user_side/completion_message.h"
@@ -13,18 +13,20 @@
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
 #include "user_side/failure_log.h"
+#include "user_side/progress_texts.h"
 #include "user_side/registry_busy_messages.h"
 #include "user_side/registry_in_use_question.h"
 #include "user_side/restore_messages.h"
 
+#include <QCloseEvent>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -45,6 +47,48 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text, Q
     button->setGeometry(geometry);
     return button;
 }
+
+// The window's answers for an operation that runs on a thread of its own: what shows a box or a
+// dialog or changes the labels runs on the UI thread while the operation waits for it; the
+// restore's progress and the stop of a statement are the window's own to handle on the
+// operation's thread.
+class AnswersOnUiThread : public provisioning::OperationFrontEnd {
+public:
+    AnswersOnUiThread(QObject& window, provisioning::OperationFrontEnd& answers)
+        : window_(window), answers_(answers)
+    {
+    }
+
+    provisioning::DataLossAnswer askBeforeDataLoss(provisioning::RegistryOperation operation,
+                                                   const provisioning::RegistryInUse& inUse) override
+    {
+        return onUiThread(&window_, [&] { return answers_.askBeforeDataLoss(operation, inUse); });
+    }
+    std::optional<std::string> applicationPassword() override
+    {
+        std::optional<std::string> password;
+        onUiThread(&window_, [&] { password = answers_.applicationPassword(); });
+        return password;
+    }
+    provisioning::CopyOutcome copyRegistry(provisioning::Connection& connection,
+                                            std::uint64_t rowsInAll) override
+    {
+        return onUiThread(&window_, [&] { return answers_.copyRegistry(connection, rowsInAll); });
+    }
+    void report(int k, const std::string& text) override
+    {
+        onUiThread(&window_, [&] { answers_.report(k, text); });
+    }
+    void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override
+    {
+        answers_.restoreProgress(done, rowsInAll);
+    }
+    void allowStatementStop(bool allowed) override { answers_.allowStatementStop(allowed); }
+
+private:
+    QObject& window_;
+    provisioning::OperationFrontEnd& answers_;
+};
 
 } // namespace
 
@@ -101,18 +145,36 @@ void MainWindow::setProgress(int k, const QString& text)
     label->adjustSize();
 }
 
-void MainWindow::showFailure(const std::exception_ptr& failure, const QString& copyNote)
+void MainWindow::showFailure(const provisioning::Failure& failure, const QString& copyNote)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& shown) {
-        user_side::logFailureDetail(shown);
-        message_boxes::showError(user_side::failureMessage(shown), copyNote);
-    }
+    user_side::logFailureDetail(failure);
+    message_boxes::showError(user_side::failureMessage(failure), copyNote);
+}
+
+bool MainWindow::deferredWhileRunning(std::function<void()> action)
+{
+    if (!running_)
+        return false;
+    afterOperation_ = std::move(action);
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (deferredWhileRunning([this] { close(); }))
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void MainWindow::runOperation(provisioning::RegistryOperation operation)
 {
+    running_ = true;
+    const auto over = qScopeGuard([this] {
+        running_ = false;
+        if (afterOperation_)
+            QMetaObject::invokeMethod(this, std::exchange(afterOperation_, {}), Qt::QueuedConnection);
+    });
     const auto forgetPassword = qScopeGuard([this] {
         if (password_)
             provisioning::wipe(*password_);
@@ -124,27 +186,26 @@ void MainWindow::runOperation(provisioning::RegistryOperation operation)
             showOutcome(outcome);
             return;
         }
-        try {
-            std::rethrow_exception(outcome.failure);
-        } catch (const provisioning::Failure& refusal) {
-            if (const std::optional<provisioning::Failure> failure = logInAgain_(refusal)) {
-                message_boxes::showError(user_side::failureMessage(*failure));  // its detail is logged already
-                return;
-            }
+        if (const std::optional<provisioning::Failure> failure = logInAgain_(*outcome.failureShown())) {
+            message_boxes::showError(user_side::failureMessage(*failure));  // its detail is logged already
+            return;
         }
     }
 }
 
 provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperation operation)
 {
+    // The operation runs on a thread of its own, which alone uses the connection until it has
+    // ended; the window keeps running meanwhile, and shows what the operation asks on its own.
+    AnswersOnUiThread answers(*this, *this);
     if (operation != provisioning::RegistryOperation::restore)
-        return provisioning::runRegistryOperation(connection_, operation, *this);
-    const auto closeProgress = qScopeGuard([this] {
-        delete restoreProgress_;
-        restoreProgress_ = nullptr;
-    });
+        return runOffTheUiThread(
+            [&] { return provisioning::runRegistryOperation(connection_, operation, answers); });
+    ProgressWindow progress(restoreProgressTexts(), this);
+    restoreProgress_ = &progress;
+    const auto forgetProgress = qScopeGuard([this] { restoreProgress_ = nullptr; });
     provisioning::FileCopySource copy = user_side::copySourceAt(restoreFile_);
-    return provisioning::runRegistryRestore(connection_, copy, *this);
+    return runOffTheUiThread([&] { return provisioning::runRegistryRestore(connection_, copy, answers); });
 }
 
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
@@ -158,11 +219,8 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
                                  copyNote);
         break;
     case Ending::copyRefused:
-        try {
-            std::rethrow_exception(outcome.failure);
-        } catch (const std::exception& refusal) {
-            message_boxes::showError(user_side::copyRefusedMessage(restoreFile_, QString::fromStdString(refusal.what())));
-        }
+        message_boxes::showError(
+            user_side::copyRefusedMessage(restoreFile_, QString::fromStdString(outcome.failureShown()->what())));
         break;
     case Ending::restoreStopped:
         message_boxes::showWarning(user_side::restoreStoppedMessage(), copyNote);
@@ -185,7 +243,7 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
         message_boxes::showError(user_side::copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
         break;
     case Ending::failed:
-        showFailure(outcome.failure, copyNote);
+        showFailure(*outcome.failureShown(), copyNote);
         break;
     }
 }
@@ -217,39 +275,30 @@ void MainWindow::report(int k, const std::string& text)
 
 void MainWindow::restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll)
 {
-    if (restoreProgress_ == nullptr) {
-        restoreProgress_ = new QProgressDialog(QStringLiteral("A másolat visszaállítása…"),
-                                               QStringLiteral("Mégse"), 0, 100, this);
-        restoreProgress_->setObjectName(QStringLiteral("RestoreProgress"));
-        restoreProgress_->setWindowTitle(programTitle());
-        restoreProgress_->setWindowModality(Qt::WindowModal);
-        restoreProgress_->setMinimumDuration(0);
-        restoreProgress_->setAutoClose(false);
-        restoreProgress_->setAutoReset(false);
-    }
-    const int percent = rowsInAll == 0 ? 100
-                                       : static_cast<int>(std::min<std::uint64_t>(done.rowsInAll * 100 / rowsInAll, 100));
-    restoreProgress_->setLabelText(done.table.empty()
-                                       ? QStringLiteral("A másolat visszaállítása…")
-                                       : QStringLiteral("A másolat visszaállítása: %1")
-                                             .arg(user_side::tableContents(done.table)));
-    restoreProgress_->setValue(percent);  // a modal progress window lets its "Mégse" be pressed here
-    if (restoreProgress_->wasCanceled())
+    if (restoreProgress_->stopRequested())
         throw provisioning::OperationStopped();
+    restoreProgress_->post(done.table.empty() ? QStringLiteral("A másolat visszaállítása…")
+                                              : QStringLiteral("A másolat visszaállítása: %1")
+                                                    .arg(user_side::tableContents(done.table)),
+                           user_side::percentDone(done.rowsInAll, rowsInAll));
 }
 
 void MainWindow::createDatabase()
 {
-    runOperation(provisioning::RegistryOperation::create);
+    if (!deferredWhileRunning([this] { createDatabase(); }))
+        runOperation(provisioning::RegistryOperation::create);
 }
 
 void MainWindow::removeDatabase()
 {
-    runOperation(provisioning::RegistryOperation::removal);
+    if (!deferredWhileRunning([this] { removeDatabase(); }))
+        runOperation(provisioning::RegistryOperation::removal);
 }
 
 void MainWindow::restoreFromCopy()
 {
+    if (deferredWhileRunning([this] { restoreFromCopy(); }))
+        return;
     RestoreDialog dialog(copyFolder, this);
     if (dialog.exec() == QDialog::Accepted)
         restoreFromFile(dialog.chosenFile());
@@ -257,6 +306,8 @@ void MainWindow::restoreFromCopy()
 
 void MainWindow::restoreFromFile(const QString& file)
 {
+    if (deferredWhileRunning([this, file] { restoreFromFile(file); }))
+        return;
     restoreFile_ = file;
     runOperation(provisioning::RegistryOperation::restore);
 }

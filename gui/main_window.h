@@ -13,11 +13,11 @@
 #include <string>
 
 class QLabel;
-class QProgressDialog;
 class QPushButton;
 
-
 namespace gui {
+
+class ProgressWindow;
 
 // Asks for an administrator's login after the server refused an operation for the account's
 // rights before anything changed: none once the connection is logged in as one, otherwise the
@@ -29,7 +29,9 @@ using AdministratorLogin =
 // the eight progress labels show how far the create sequence got. Works on the connection that
 // start-up gives it, which must outlive the window; without logInAgain a refusal for the
 // account's rights shows in the error box like any other failure. The order of checks before a
-// change is provisioning::runRegistryOperation's; the window answers its questions.
+// change is provisioning::runRegistryOperation's; the window answers its questions. Each
+// operation runs on a thread of its own, which alone uses the connection meanwhile, while the
+// window keeps running its events; its questions, dialogs and labels are answered on the UI thread.
 class MainWindow : public QWidget, private provisioning::OperationFrontEnd {
     Q_OBJECT
 
@@ -58,11 +60,18 @@ public:
     // The same for the copy in file, chosen already.
     void restoreFromFile(const QString& file);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // The window runs its events while an operation runs: a button pressed, or the window
+    // closed, meanwhile takes its turn once the operation has ended (as when the window waited
+    // for it), in place of any other so pressed. Whether action was kept for then.
+    bool deferredWhileRunning(std::function<void()> action);
     void runOperation(provisioning::RegistryOperation operation);
     void showOutcome(const provisioning::OperationOutcome& outcome);
     void setProgress(int k, const QString& text);
-    void showFailure(const std::exception_ptr& failure, const QString& copyNote = {});
+    void showFailure(const provisioning::Failure& failure, const QString& copyNote = {});
 
     // The user's part in an operation.
     provisioning::DataLossAnswer askBeforeDataLoss(provisioning::RegistryOperation operation,
@@ -72,14 +81,18 @@ private:
     provisioning::CopyOutcome copyRegistry(provisioning::Connection& connection,
                                             std::uint64_t rowsInAll) override;
     void report(int k, const std::string& text) override;
+    // Called on the restore's own thread: posts to the progress window, and raises
+    // OperationStopped once its "Mégse" was pressed.
     void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override;
     provisioning::OperationOutcome runOnce(provisioning::RegistryOperation operation);
 
     provisioning::Connection& connection_;
     AdministratorLogin logInAgain_;
     std::optional<std::string> password_;
-    QString restoreFile_;                    // the copy a restore reads
-    QProgressDialog* restoreProgress_ = nullptr;  // while a restore runs
+    QString restoreFile_;                       // the copy a restore reads
+    ProgressWindow* restoreProgress_ = nullptr;  // while a restore runs
+    bool running_ = false;                      // while an operation runs
+    std::function<void()> afterOperation_;      // what was asked for meanwhile
 };
 
 } // namespace gui

@@ -2,29 +2,12 @@
 
 #include "provisioning/registry/registry_schema.h"
 #include "provisioning/registry/registry_use.h"
+#include "user_side/progress_texts.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QStringList>
 
-#include <cstdint>
-
 namespace user_side {
-
-QString rowCount(std::uint64_t rows)
-{
-    return QLocale(QLocale::Hungarian, QLocale::Hungary).toString(static_cast<qulonglong>(rows))
-        + QStringLiteral(" sor");
-}
-
-QString tableContents(const std::string& tableName)
-{
-    const auto* table = provisioning::registry::findTable(tableName);
-    return table != nullptr ? QString::fromUtf8(table->contents.data(),
-                                                static_cast<qsizetype>(table->contents.size()))
-                            : QStringLiteral("„%1” tábla").arg(QString::fromStdString(tableName));
-}
-
 namespace {
 
 // "    bérlők: 3 sor" for each registry table that holds rows.
@@ -33,7 +16,7 @@ QStringList registryLines(const provisioning::RegistryInUse& inUse)
     QStringList lines;
     for (const auto& table : inUse.registryTables)
         if (table.rows.value_or(0) > 0)
-            lines << QStringLiteral("    %1: %2").arg(tableContents(table.name), rowCount(*table.rows));
+            lines << QStringLiteral("    ") + tableRows(table.name, *table.rows);
     return lines;
 }
 

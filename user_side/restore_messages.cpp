@@ -2,7 +2,7 @@
 
 #include "provisioning/copies/copy_source.h"
 #include "user_side/completion_message.h"
-#include "user_side/registry_in_use_question.h"
+#include "user_side/progress_texts.h"
 
 #include <QDir>
 
@@ -20,7 +20,7 @@ QStringList copyContentsLines(const provisioning::CopyContents& contents)
 {
     QStringList lines;
     for (const provisioning::CopiedTable& table : contents.tables)
-        lines << QStringLiteral("%1: %2").arg(tableContents(table.name), rowCount(table.rows));
+        lines << tableRows(table.name, table.rows);
     QStringList objects;
     if (!contents.views.empty())
         objects << objectCount(contents.views.size(), "nézet");

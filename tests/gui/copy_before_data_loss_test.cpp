@@ -3,8 +3,8 @@
 // completion box says where the copy is, which restores the data. When the copy cannot be
 // written (a full disk, a read-only folder, a folder that cannot be made), nothing is deleted,
 // no file is left, and a box says what failed and where.
-#include "gui/copy_progress_dialog.h"
 #include "gui/main_window.h"
+#include "gui/progress_window.h"
 #include "local_server.h"
 #include "modal_answers.h"
 #include "provisioning/connection/client_connection.h"
@@ -269,7 +269,7 @@ private slots:
         SeenBox stopped;
         bool stopping = false;
         pressAndSayIgen(form.removeButton, folder, stopped, [&](QWidget* modal) {
-            auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
+            auto* progress = qobject_cast<gui::ProgressWindow*>(modal);
             const auto letTheCopyGoOn = qScopeGuard([&] { gated.open(); });
             QVERIFY(progress);
             QCOMPARE(progress->cancelButton->text(), QStringLiteral("Mégse"));
@@ -295,7 +295,7 @@ private slots:
         SeenBox done;
         std::unique_ptr<FolderEvents> events;
         pressAndSayIgen(form.removeButton, folder, done, [&](QWidget* modal) {
-            auto* progress = qobject_cast<gui::CopyProgressDialog*>(modal);
+            auto* progress = qobject_cast<gui::ProgressWindow*>(modal);
             const auto letTheCopyGoOn = qScopeGuard([&] { gated.open(); });
             QVERIFY(progress);
             QVERIFY(gated.held());

@@ -4,6 +4,7 @@
 // what came back; "Mégse" in the progress window leaves the registry as it was, and its box
 // says where the copy made first is.
 #include "gui/main_window.h"
+#include "gui/progress_window.h"
 #include "gui/restore_dialog.h"
 #include "local_server.h"
 #include "modal_answers.h"
@@ -17,11 +18,11 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,7 +48,7 @@ std::string registryState()
 class HeldAtFirstRows : public provisioning::ForwardingConnection {
 public:
     using ForwardingConnection::ForwardingConnection;
-    bool answered = false;
+    std::atomic<bool> answered = false;
 
     void execute(const provisioning::StatementText& statement) override
     {
@@ -55,6 +56,50 @@ public:
             QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
         ForwardingConnection::execute(statement);
     }
+};
+
+// Forwards to the real connection; the restore's first INSERT is held on the server: right
+// before it, a connection of the test's own takes the write lock of the tables the restore has
+// made so far, and keeps it until letGo() (or its bound). Right after taking it, a call is
+// queued on the UI thread, which records whether it ran while the INSERT was held.
+class HeldOnTheServer : public provisioning::ForwardingConnection {
+public:
+    using ForwardingConnection::ForwardingConnection;
+    std::atomic<bool> holding = false;      // the lock is taken; the INSERT goes to the server
+    std::atomic<bool> sent = false;         // the held INSERT has returned
+    std::atomic<bool> ranWhileHeld = false;  // the queued call ran before it returned
+
+    void execute(const provisioning::StatementText& statement) override
+    {
+        const bool first = !holding && !statement.empty() && statement.front().rfind("INSERT", 0) == 0;
+        if (first)
+            hold();
+        ForwardingConnection::execute(statement);
+        if (first)
+            sent = true;
+    }
+
+    void letGo() { holder_->execute({"UNLOCK TABLES"}); }
+
+private:
+    void hold()
+    {
+        // The session's own 3 s lock wait would end the hold by itself: the test ends it.
+        ForwardingConnection::query({"SET SESSION lock_wait_timeout = 60"});
+        holder_ = std::make_unique<provisioning::ClientConnection>();
+        bound_ = std::make_unique<local_server::HolderBound>(*holder_);
+        std::string tables;
+        for (const auto& row : holder_->query({"SELECT TABLE_NAME FROM information_schema.TABLES",
+                                               "WHERE TABLE_SCHEMA = 'zelmora_visszaallitas'"}))
+            tables += (tables.empty() ? "" : ", ") + std::string("`zelmora_visszaallitas`.`")
+                          + row.at(0).value_or("") + "` WRITE";
+        holder_->execute({"LOCK TABLES " + tables});
+        holding = true;
+        QMetaObject::invokeMethod(qApp, [this] { ranWhileHeld = !sent; }, Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<provisioning::ClientConnection> holder_;
+    std::unique_ptr<local_server::HolderBound> bound_;
 };
 
 } // namespace
@@ -376,7 +421,7 @@ private slots:
         ModalAnswers answers;
         answers.then(stopped.answer());
         answers.duringCopy([&](QWidget* modal) {
-            auto* progress = qobject_cast<QProgressDialog*>(modal);
+            auto* progress = qobject_cast<gui::ProgressWindow*>(modal);
             QVERIFY(progress);
             QCOMPARE(progress->objectName(), QStringLiteral("RestoreProgress"));
             QTest::keyClick(progress, Qt::Key_Escape);
@@ -387,6 +432,48 @@ private slots:
         QCOMPARE(answers.pending(), 0u);
         QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
         QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
+        QCOMPARE(registryState(), before);
+        QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE 'zelmora\\_%'"),
+                 std::string("0"));
+    }
+
+    // While the server holds the restore on a statement (a table it fills, locked by another
+    // connection), the progress window keeps running the program's events: a call queued on
+    // the UI thread runs, and "Mégse" is taken; once the statement ends, the restore stops with
+    // the registry as it was.
+    void theWindowRunsWhileTheServerHoldsTheRestore()
+    {
+        const QString copy = writeCopyAt(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        local_server::forgetRegistry();
+        provisioning::runCreateSequence(*connection, kPassword, [](int, const std::string&) {});
+        const std::string before = registryState();
+        const std::string ours = connection->query({"SELECT CONNECTION_ID()"}).at(0).at(0).value_or("");
+        HeldOnTheServer held(*connection);
+        gui::MainWindow form(held);
+        form.copyFolder = folder;
+        SeenBox stopped;
+        bool stoppedWhileHeld = false;
+        ModalAnswers answers;
+        answers.then(stopped.answer());
+        answers.duringCopy([&](QWidget* modal) {
+            QCOMPARE(modal->objectName(), QStringLiteral("RestoreProgress"));
+            QTRY_VERIFY2_WITH_TIMEOUT(held.holding && held.ranWhileHeld,
+                                      "no call queued on the UI thread ran while the server held the restore's INSERT",
+                                      20000);
+            QTRY_COMPARE_WITH_TIMEOUT(local_server::scalar("SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " + ours),
+                                      std::string("Waiting for table metadata lock"), 20000);
+            QTest::keyClick(modal, Qt::Key_Escape);
+            stoppedWhileHeld = !held.sent;
+            held.letGo();
+        });
+        form.restoreFromFile(copy);
+        QVERIFY2(held.holding, "the restore sent no INSERT");
+        QVERIFY2(held.ranWhileHeld, "no call queued on the UI thread ran while the server held the restore's INSERT");
+        QVERIFY2(stoppedWhileHeld, "the progress window took no \"Mégse\" while the server held the restore's INSERT");
+        QCOMPARE(answers.pending(), 0u);
+        QVERIFY2(answers.unexpected().isEmpty(), qPrintable(answers.unexpected().join(", ")));
+        QCOMPARE(stopped.name, QStringLiteral("WarningBox"));
+        QVERIFY2(stopped.text.startsWith(QStringLiteral("A visszaállítás leállt")), qPrintable(stopped.text));
         QCOMPARE(registryState(), before);
         QCOMPARE(local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE 'zelmora\\_%'"),
                  std::string("0"));

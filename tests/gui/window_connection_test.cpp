@@ -3,6 +3,7 @@
 // whichever operation it ran last and however that ended, or it would stop at "…használja,
 // 1 kapcsolattal: ez a számítógép" while only the set-up window is open.
 #include "gui/main_window.h"
+#include "gui/progress_window.h"
 #include "local_server.h"
 #include "modal_answers.h"
 #include "provisioning/connection/client_connection.h"
@@ -15,11 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -44,8 +45,8 @@ std::string emptyViewInPlaceOfShares()
 class HeldAtFirstRows : public provisioning::ForwardingConnection {
 public:
     using ForwardingConnection::ForwardingConnection;
-    bool hold = false;
-    bool answered = false;
+    std::atomic<bool> hold = false;
+    std::atomic<bool> answered = false;
 
     void execute(const provisioning::StatementText& statement) override
     {
@@ -155,7 +156,7 @@ private slots:
         answers.then(last.answer());
         if (held.hold)
             answers.duringCopy([&](QWidget* modal) {
-                auto* progress = qobject_cast<QProgressDialog*>(modal);
+                auto* progress = qobject_cast<gui::ProgressWindow*>(modal);
                 QVERIFY(progress);
                 QTest::keyClick(progress, Qt::Key_Escape);
                 held.answered = true;
