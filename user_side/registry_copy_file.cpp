@@ -2,6 +2,7 @@
 
 #include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_writer.h"
 #include "user_side/copy_folder.h"
 
@@ -26,6 +27,43 @@ CopyFailure unwritable(const QString& path, const QString& reason)
 {
     return CopyFailure(QStringLiteral("A másolat fájlja nem írható: %1\n(%2)")
                            .arg(QDir::toNativeSeparators(path), reason));
+}
+
+// The copy as written, read back through the open file (which may have no name yet).
+class WrittenCopy final : public provisioning::CopySource {
+public:
+    explicit WrittenCopy(QIODevice& file) : file_(file) {}
+
+    void rewind() override
+    {
+        if (!file_.seek(0))
+            throw provisioning::Failure("A másolat fájlja nem olvasható vissza: " + file_.errorString().toStdString());
+    }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const qint64 got = file_.read(buffer, static_cast<qint64>(size));
+        if (got < 0)
+            throw provisioning::Failure("A másolat fájlja nem olvasható vissza: " + file_.errorString().toStdString());
+        return static_cast<std::size_t>(got);
+    }
+    std::optional<std::uint64_t> size() override { return static_cast<std::uint64_t>(file_.size()); }
+
+private:
+    QIODevice& file_;
+};
+
+// A copy counts once the restore's own check reads it back whole, every statement and each
+// table's rows as its closing line says: one it would refuse is removed and reported.
+void checkWrittenCopy(QIODevice& file, const QString& path)
+{
+    WrittenCopy written(file);
+    try {
+        provisioning::checkRegistryCopy(written);
+    } catch (const provisioning::Failure& refusal) {
+        throw CopyFailure(QStringLiteral("A másolat elkészült, de a program nem tudná visszaállítani, ezért "
+                                         "törölte (%1):\n%2")
+                              .arg(QDir::toNativeSeparators(path), QString::fromStdString(refusal.what())));
+    }
 }
 
 } // namespace
@@ -54,6 +92,7 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
         progress);
     if (!copy_folder::syncToDisk(file))
         throw unwritable(firstName, file.errorString());
+    checkWrittenCopy(file, firstName);
     // Named only once it is whole and on the disk, with the first number free. The rename never
     // replaces a file (one made meanwhile ends the copy with its error instead); two copies of
     // the program never copy at once, since each holds the operation lock.

@@ -26,8 +26,10 @@ public:
 // after the time ("zelmora-2026-12-16-0412.sql"; "-2", "-3" … when that name is taken: an
 // earlier copy is never overwritten). Only its owner may read the file from its creation on
 // (0600 on Linux, in a folder of 0700). It is written without a name (or under a temporary one)
-// and named only once it is complete and on the disk, so a file with the final name is always
-// whole; after a failure, or an exception from progress, no file is left. The folder is made
+// and named only once it is complete, on the disk and read back whole by the restore's own check
+// (provisioning::checkRegistryCopy), so a file with the final name is always a copy the program
+// restores; after a failure, a copy the check refuses, or an exception from progress, no file is
+// left. The folder is made
 // or kept as copy_folder::prepare does for its owner. Returns the file's full path.
 // Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
 QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,

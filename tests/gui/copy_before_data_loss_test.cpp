@@ -463,6 +463,25 @@ private slots:
         if (!mount.isEmpty())
             QCOMPARE(filesIn(folder), QStringList());
     }
+
+    // A copy that the restore's own check would refuse (a procedure of the office's that flushes
+    // the server's tables) is no copy: it is removed and reported, and nothing is dropped.
+    void aCopyTheProgramCouldNotRestoreIsRemovedAndNothingIsLost()
+    {
+        local_server::query("CREATE DEFINER = 'zelmora'@'localhost' PROCEDURE zelmora.ujrakezdes() FLUSH TABLES");
+        const std::string before = registryState();
+        gui::MainWindow form(*connection);
+        form.copyFolder = folder;
+        SeenBox failed;
+        pressAndSayIgen(form.removeButton, folder, failed);
+        QCOMPARE(failed.name, QStringLiteral("ErrorBox"));
+        QVERIFY2(failed.text.contains(QStringLiteral("A másolat elkészült, de a program nem tudná visszaállítani, ezért törölte")),
+                 qPrintable(failed.text));
+        QVERIFY2(failed.text.contains(QStringLiteral("CREATE PROCEDURE utasítás")), qPrintable(failed.text));
+        QVERIFY(failed.text.contains(QStringLiteral("A program ezért nem törölt semmit: az adatbázis nem változott.")));
+        QCOMPARE(registryState(), before);
+        QCOMPARE(filesIn(folder), QStringList());
+    }
 };
 
 QTEST_MAIN(CopyBeforeDataLossTest)
