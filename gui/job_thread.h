@@ -16,26 +16,48 @@
 // Long work off the UI thread, and what that work must show back on it.
 namespace gui {
 
+// What a call on one thread returned or raised, taken on another once it has ended.
+template <typename Result>
+class CallResult {
+public:
+    template <typename Call>
+    void run(Call& call)
+    {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                call();
+            else
+                value_.emplace(call());
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    Result take()
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if constexpr (std::is_void_v<Result>)
+            return;
+        else
+            return std::move(*value_);
+    }
+
+private:
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value_{};
+    std::exception_ptr failure_;
+};
+
 // Runs job on a thread of its own while the UI thread keeps running the program's events
 // (repaints, a progress window's "Mégse", the boxes that onUiThread shows for the job); returns
 // what job returned, or raises what it raised, once it has ended.
 template <typename Job>
 std::invoke_result_t<Job&> runOffTheUiThread(Job job)
 {
-    using Result = std::invoke_result_t<Job&>;
-    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
-    std::exception_ptr failure;
+    CallResult<std::invoke_result_t<Job&>> result;
     std::atomic<bool> ended = false;
     QEventLoop loop;
     std::thread worker([&] {
-        try {
-            if constexpr (std::is_void_v<Result>)
-                job();
-            else
-                result.emplace(job());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        result.run(job);
         ended = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -45,12 +67,7 @@ std::invoke_result_t<Job&> runOffTheUiThread(Job job)
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (std::is_void_v<Result>)
-        return;
-    else
-        return std::move(*result);
+    return result.take();
 }
 
 // Runs call on the thread of context (the UI thread for a window) and waits for it there:
@@ -59,27 +76,11 @@ std::invoke_result_t<Job&> runOffTheUiThread(Job job)
 template <typename Call>
 std::invoke_result_t<Call&> onUiThread(QObject* context, Call call)
 {
-    using Result = std::invoke_result_t<Call&>;
     if (QThread::currentThread() == context->thread())
         return call();
-    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(context, [&] {
-        try {
-            if constexpr (std::is_void_v<Result>)
-                call();
-            else
-                result.emplace(call());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }, Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (std::is_void_v<Result>)
-        return;
-    else
-        return std::move(*result);
+    CallResult<std::invoke_result_t<Call&>> result;
+    QMetaObject::invokeMethod(context, [&] { result.run(call); }, Qt::BlockingQueuedConnection);
+    return result.take();
 }
 
 } // namespace gui

@@ -6,6 +6,7 @@
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
 #include "gui/restore_dialog.h"
+#include "held_at_first_rows.h"
 #include "local_server.h"
 #include "modal_answers.h"
 #include "provisioning/connection/client_connection.h"
@@ -42,21 +43,6 @@ std::string registryState()
         state += row.at(0) + "=" + row.at(1) + " ";
     return state;
 }
-
-// Forwards to the real connection; before the restore's first row goes to the server, lets the
-// window's events run until the test has answered the progress window.
-class HeldAtFirstRows : public provisioning::ForwardingConnection {
-public:
-    using ForwardingConnection::ForwardingConnection;
-    std::atomic<bool> answered = false;
-
-    void execute(const provisioning::StatementText& statement) override
-    {
-        if (!answered && !statement.empty() && statement.front().rfind("INSERT", 0) == 0)
-            QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
-        ForwardingConnection::execute(statement);
-    }
-};
 
 // Forwards to the real connection; the restore's first INSERT is held on the server: right
 // before it, a connection of the test's own takes the write lock of the tables the restore has

@@ -4,6 +4,7 @@
 // 1 kapcsolattal: ez a számítógép" while only the set-up window is open.
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
+#include "held_at_first_rows.h"
 #include "local_server.h"
 #include "modal_answers.h"
 #include "provisioning/connection/client_connection.h"
@@ -39,22 +40,6 @@ std::string emptyViewInPlaceOfShares()
         columns += (columns.empty() ? "" : ", ") + std::string("'' AS `").append(column) + "`";
     return "CREATE VIEW zelmora.hanyad AS SELECT " + columns + " FROM DUAL WHERE 1 = 0";
 }
-
-// Forwards to the real connection; when told to, lets the window's events run before the
-// restore's first row goes to the server, until the test has answered the progress window.
-class HeldAtFirstRows : public provisioning::ForwardingConnection {
-public:
-    using ForwardingConnection::ForwardingConnection;
-    std::atomic<bool> hold = false;
-    std::atomic<bool> answered = false;
-
-    void execute(const provisioning::StatementText& statement) override
-    {
-        if (hold && !answered && !statement.empty() && statement.front().rfind("INSERT", 0) == 0)
-            QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
-        ForwardingConnection::execute(statement);
-    }
-};
 
 std::string connectionId(provisioning::Connection& connection)
 {
