@@ -55,6 +55,25 @@ std::vector<std::string> programEnvironment()
     return variables;
 }
 
+// Starts the program under test (ZELMORA_PROGRAM, or zelmora-setup on the PATH) with the
+// arguments, the file actions and programEnvironment(); posix_spawn's answer.
+int spawnProgram(pid_t& pid, const posix_spawn_file_actions_t& actions, const std::vector<std::string>& arguments)
+{
+    const char* program = std::getenv("ZELMORA_PROGRAM");
+    std::vector<std::string> words{program != nullptr ? program : "zelmora-setup"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = programEnvironment();
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    return posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+}
+
 // The program run with a standard error that is full from the start, or has room for `room`
 // bytes: its first line there that does not fit (a line is one write, whole or not at all)
 // holds it in write() until the test drains the pipe.
@@ -87,23 +106,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-        const char* program = std::getenv("ZELMORA_PROGRAM");
-        std::vector<std::string> words{program != nullptr ? program : "zelmora-setup"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = programEnvironment();
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = spawnProgram(pid_, actions, arguments);
         posix_spawn_file_actions_destroy(&actions);
         close(ends[1]);
         if (spawned != 0)
-            throw std::runtime_error("cannot start " + words[0]);
+            throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(spawned));
     }
     ~HeldCommand()
     {
@@ -171,22 +178,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        const char* program = std::getenv("ZELMORA_PROGRAM");
-        std::vector<std::string> words{program != nullptr ? program : "zelmora-setup"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = programEnvironment();
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = spawnProgram(pid_, actions, arguments);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
-            throw std::runtime_error("cannot start " + words[0]);
+            throw std::runtime_error(std::string("cannot start the program: ") + std::strerror(spawned));
     }
     ~StartedCommand()
     {
