@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         const auto started = std::chrono::steady_clock::now();
         const QString file = user_side::writeCopyFile(connection, QString::fromLocal8Bit(argv[1]),
                                                 QDateTime::currentDateTime(),
-                                                [&](const provisioning::CopyProgress& progress) { rows = progress.rowsInAll; });
+                                                [&](const provisioning::CopyProgress& progress) { rows = progress.rowsInAll; }).path;
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
         std::cout << "file " << file.toStdString() << "\nrows " << rows << "\nseconds " << taken.count()
                   << "\nrss_before_kb " << before << "\nrss_peak_kb " << bench::statusKilobytes("VmHWM") << "\n";

@@ -16,6 +16,7 @@ enum ExitCode : int {
     kOtherSetupRunning = 9,    // another copy of the program works on the server
     kCopyNotMade = 10,         // the copy before data is lost could not be made
     kCopyRefused = 11,         // the file to restore cannot be read or is not one of our copies
+    kNoRegistry = 12,          // a copy was asked for, and the server has no registry database
     kInterrupted = 130,        // interrupted (Ctrl+C) before any change
 };
 

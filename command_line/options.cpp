@@ -8,7 +8,7 @@ namespace {
 const QString kCopyFolderOption = QStringLiteral("--copy-folder");
 const QString kRestoreOption = QStringLiteral("--restore");
 const QString kOneCommand = QStringLiteral("Egyszerre csak egy parancs adható meg: --create, "
-                                           "--account-only, --remove vagy --restore.");
+                                           "--account-only, --remove, --restore vagy --copy.");
 
 // The value of an option given as "--option VALUE" or "--option=VALUE" at arguments[k], with k
 // moved past it; none when argument is another one.
@@ -39,6 +39,8 @@ std::optional<Command> commandNamed(const QString& argument)
         return Command::accountOnly;
     if (argument == QLatin1String("--remove"))
         return Command::removal;
+    if (argument == QLatin1String("--copy"))
+        return Command::copy;
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
         return Command::help;
     if (argument == QLatin1String("--version"))
@@ -88,9 +90,13 @@ Options parseArguments(const QStringList& arguments)
         return options;
     if (!command)
         throw UsageError(QStringLiteral("Nincs parancs: adja meg a --create, az --account-only, "
-                                        "a --remove vagy a --restore kapcsolót."));
+                                        "a --remove, a --restore vagy a --copy kapcsolót."));
     if (*command == Command::removal && options.passwordFromStandardInput)
         throw UsageError(QStringLiteral("A --remove nem kér jelszót: a --password-stdin nem kell hozzá."));
+    if (*command == Command::copy && options.passwordFromStandardInput)
+        throw UsageError(QStringLiteral("A --copy nem kér jelszót: a --password-stdin nem kell hozzá."));
+    if (*command == Command::copy && options.yes)
+        throw UsageError(QStringLiteral("A --copy nem töröl semmit: a --yes nem kell hozzá."));
     options.command = *command;
     return options;
 }
@@ -108,6 +114,7 @@ QString helpText(const QString& programName)
         "  %1 --account-only [--password-stdin]\n"
         "  %1 --remove [--yes] [--copy-folder MAPPA]\n"
         "  %1 --restore FÁJL [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
+        "  %1 --copy [--copy-folder MAPPA]\n"
         "\n"
         "Parancsok (mindig egy):\n"
         "  --create          mint a „Létrehoz” gomb: a zelmora fiók jelszava és jogai, az\n"
@@ -118,6 +125,9 @@ QString helpText(const QString& programName)
         "                    adatbázist, majd beállítja a zelmora fiók jelszavát és jogait; a\n"
         "                    fájlt előbb teljesen ellenőrzi, és ami nem a program másolata, azt\n"
         "                    nem küldi a szerverre\n"
+        "  --copy            másolat a teljes zelmora adatbázisról, egyetlen pillanat állapota;\n"
+        "                    a szerveren semmit sem változtat, és a nyilvántartó program közben\n"
+        "                    is dolgozhat; a fájl helye a szabványos kimenetre kerül\n"
         "  --help            ez a leírás\n"
         "  --version         a program változata\n"
         "\n"
@@ -148,8 +158,9 @@ QString helpText(const QString& programName)
         "   9  a program egy másik példánya dolgozik a szerveren\n"
         "  10  a másolat nem készült el\n"
         "  11  a --restore fájlja nem olvasható, vagy nem a program másolata\n"
+        "  12  a --copy nem talált zelmora adatbázist a szerveren\n"
         " 130  megszakítva (Ctrl+C), mielőtt bármi változott volna\n"
-        "A 2-11. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
+        "A 2-12. és a 130. kódnál az adatbázis nem változott. Egy már megkezdett változtatást\n"
         "a megszakítás nem vág félbe: a program befejezi, a visszaállítás előtti állapotot pedig\n"
         "visszaállítja, ha a visszaállítás még nem cserélte le az adatbázist.\n")
         .arg(programName, windowedProgram);

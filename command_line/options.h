@@ -7,7 +7,7 @@
 
 namespace command_line {
 
-enum class Command { create, accountOnly, removal, restore, help, version };
+enum class Command { create, accountOnly, removal, restore, copy, help, version };
 
 // What the command line asks for.
 struct Options {

@@ -54,6 +54,8 @@ RegistryOperation operationOf(Command command)
         return RegistryOperation::removal;
     case Command::restore:
         return RegistryOperation::restore;
+    case Command::copy:
+        return RegistryOperation::copy;
     default:
         break;
     }
@@ -333,6 +335,10 @@ void showCopyPath(const provisioning::OperationOutcome& outcome)
         say(Stream::output, user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation));
 }
 
+int reportCopyOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd,
+                      const std::optional<Failure>& failure);
+int reportFailure(const provisioning::OperationOutcome& outcome, const Failure& failure);
+
 // Says how the operation ended and returns its exit code.
 int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd)
 {
@@ -349,6 +355,8 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         showCopyPath(outcome);  // a restore stopped after the copy made before it
         return kInterrupted;
     }
+    if (outcome.operation == RegistryOperation::copy)
+        return reportCopyOutcome(outcome, frontEnd, failure);
     switch (outcome.ending) {
     case Ending::done:
         if (terminal::interrupted())
@@ -383,17 +391,58 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         say(Stream::error, user_side::copyFailedMessage(frontEnd.copyFolder(),
                                                   QString::fromStdString(outcome.copyFailure), Retry::command));
         return kCopyNotMade;
+    case Ending::noRegistry:
     case Ending::failed:
         break;
     }
-    user_side::logFailureDetail(*failure);
+    return reportFailure(outcome, *failure);
+}
+
+// A copy made on request: its path alone on standard output, for scripts; its tables on
+// standard error.
+int reportCopyOutcome(const provisioning::OperationOutcome& outcome, const CommandFrontEnd& frontEnd,
+                      const std::optional<Failure>& failure)
+{
+    switch (outcome.ending) {
+    case Ending::done: {
+        const QString path = QString::fromStdString(outcome.copyPath);
+        if (outcome.copied)
+            say(Stream::error, user_side::copyMadeMessage(path, *outcome.copied));
+        say(Stream::output, QDir::toNativeSeparators(path));
+        return kDone;
+    }
+    case Ending::noRegistry:
+        say(Stream::error, user_side::noRegistryToCopyMessage());
+        return kNoRegistry;
+    case Ending::otherSetupRunning:
+        say(Stream::error, user_side::otherSetupRunningMessage(user_side::Retry::command));
+        return kOtherSetupRunning;
+    case Ending::copyStopped:
+        say(Stream::error, kInterruptedMessage);
+        return kInterrupted;
+    case Ending::copyFailed:
+        say(Stream::error, user_side::requestedCopyFailedMessage(frontEnd.copyFolder(),
+                                                           QString::fromStdString(outcome.copyFailure),
+                                                           user_side::Retry::command));
+        return kCopyNotMade;
+    default:
+        break;
+    }
+    return reportFailure(outcome, *failure);
+}
+
+// The server or the connection failed; says so and returns the exit code.
+int reportFailure(const provisioning::OperationOutcome& outcome, const Failure& failure)
+{
+    using user_side::Retry;
+    user_side::logFailureDetail(failure);
     if (outcome.refusedBeforeAnyChange) {
         say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
                                           "a művelethez:\n%1\n%2")
-                               .arg(textOf(*failure), kAdministratorAdvice));
+                               .arg(textOf(failure), kAdministratorAdvice));
         return kRefused;
     }
-    say(Stream::error, user_side::failureMessage(*failure, Retry::command));
+    say(Stream::error, user_side::failureMessage(failure, Retry::command));
     showCopyPath(outcome);
     return kFailed;
 }
@@ -421,7 +470,7 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
 {
     const RegistryOperation operation = operationOf(options.command);
     CommandPassword password;
-    if (operation != RegistryOperation::removal) {
+    if (operation != RegistryOperation::removal && operation != RegistryOperation::copy) {
         try {
             readPassword(options, password.text());
         } catch (const std::exception& problem) {

@@ -242,6 +242,7 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
     case Ending::copyFailed:
         message_boxes::showError(user_side::copyFailedMessage(copyFolder, QString::fromStdString(outcome.copyFailure)));
         break;
+    case Ending::noRegistry:
     case Ending::failed:
         showFailure(*outcome.failureShown(), copyNote);
         break;

@@ -14,6 +14,8 @@ QString completionMessage(provisioning::RegistryOperation operation)
                               "változatlanok maradtak.");
     case provisioning::RegistryOperation::restore:
         return QStringLiteral("A másolat visszaállítása befejeződött.");
+    case provisioning::RegistryOperation::copy:
+        return QStringLiteral("A másolat elkészült.");
     }
     return QStringLiteral("Adatbázis létrehozás befejeződött. ");
 }

@@ -1,6 +1,9 @@
 #include "user_side/copy_messages.h"
 
+#include "user_side/progress_texts.h"
+
 #include <QDir>
+#include <QStringList>
 
 namespace user_side {
 
@@ -24,6 +27,31 @@ QString copyFailedMessage(const QString& folder, const QString& failure, Retry r
                           "A program ezért nem törölt semmit: az adatbázis nem változott.\n"
                           "Szabadítson fel helyet a lemezen, vagy tegye írhatóvá a mappát, majd %3.")
         .arg(QDir::toNativeSeparators(folder), failure, retryText(retry));
+}
+
+QString copyMadeMessage(const QString& copyPath, const provisioning::CopyContents& contents)
+{
+    QStringList lines{QStringLiteral("A másolat elkészült:"), QDir::toNativeSeparators(copyPath), QString()};
+    for (const provisioning::CopiedTable& table : contents.tables)
+        lines << tableRows(table.name, table.rows);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString requestedCopyFailedMessage(const QString& folder, const QString& failure, Retry retry)
+{
+    return QStringLiteral("Nem sikerült másolatot készíteni a zelmora adatbázisról ebbe a mappába:\n"
+                          "    %1\n"
+                          "\n"
+                          "%2\n"
+                          "\n"
+                          "Az adatbázis nem változott. Szabadítson fel helyet a lemezen, vagy tegye "
+                          "írhatóvá a mappát, majd %3.")
+        .arg(QDir::toNativeSeparators(folder), failure, retryText(retry));
+}
+
+QString noRegistryToCopyMessage()
+{
+    return QStringLiteral("A szerveren nincs zelmora adatbázis, így nincs miről másolatot készíteni.");
 }
 
 QString copyStoppedMessage()

@@ -14,6 +14,15 @@ QString copyNote(const QString& copyPath, provisioning::RegistryOperation operat
 // The copy could not be made: what failed and where, that nothing was deleted, and what to do.
 QString copyFailedMessage(const QString& folder, const QString& failure, Retry retry = Retry::button);
 
+// A copy made on request: where it is, then each table with its rows ("bérlők: 3 sor").
+QString copyMadeMessage(const QString& copyPath, const provisioning::CopyContents& contents);
+
+// A copy asked for could not be made: what failed and where; the registry is as it was.
+QString requestedCopyFailedMessage(const QString& folder, const QString& failure, Retry retry = Retry::button);
+
+// A copy was asked for, and the server holds no registry database.
+QString noRegistryToCopyMessage();
+
 // The user stopped the copy: nothing was deleted.
 QString copyStoppedMessage();
 

@@ -54,11 +54,11 @@ private:
 
 // A copy counts once the restore's own check reads it back whole, every statement and each
 // table's rows as its closing line says: one it would refuse is removed and reported.
-void checkWrittenCopy(QIODevice& file, const QString& path)
+provisioning::CopyContents checkWrittenCopy(QIODevice& file, const QString& path)
 {
     WrittenCopy written(file);
     try {
-        provisioning::checkRegistryCopy(written);
+        return provisioning::checkRegistryCopy(written);
     } catch (const provisioning::Failure& refusal) {
         throw CopyFailure(QStringLiteral("A másolat elkészült, de a program nem tudná visszaállítani, ezért "
                                          "törölte (%1):\n%2")
@@ -68,7 +68,7 @@ void checkWrittenCopy(QIODevice& file, const QString& path)
 
 } // namespace
 
-QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
+CopyFile writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
                       const std::function<void(const provisioning::CopyProgress&)>& progress,
                       copy_folder::Owner owner)
 {
@@ -92,7 +92,7 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
         progress);
     if (!copy_folder::syncToDisk(file))
         throw unwritable(firstName, file.errorString());
-    checkWrittenCopy(file, firstName);
+    provisioning::CopyContents contents = checkWrittenCopy(file, firstName);
     // Named only once it is whole and on the disk, with the first number free. The rename never
     // replaces a file (one made meanwhile ends the copy with its error instead); two copies of
     // the program never copy at once, since each holds the operation lock.
@@ -103,7 +103,7 @@ QString writeCopyFile(provisioning::Connection& connection, const QString& folde
         if (!file.rename(path))
             throw unwritable(path, file.errorString());
         file.setAutoRemove(false);
-        return path;
+        return {path, std::move(contents)};
     }
     throw unwritable(firstName, QStringLiteral("minden név foglalt"));
 }
@@ -114,18 +114,18 @@ provisioning::CopyOutcome copyToFolder(provisioning::Connection& connection, con
 {
     using Result = provisioning::CopyOutcome::Result;
     try {
-        const QString path = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner);
-        return {Result::made, path.toStdString(), {}};
+        CopyFile copy = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner);
+        return {Result::made, copy.path.toStdString(), {}, std::move(copy.contents)};
     } catch (const provisioning::OperationStopped&) {
         throw;  // no file is left; the operation ends as stopped
     } catch (const CopyFailure& failure) {
-        return {Result::failed, {}, failure.what()};
+        return {Result::failed, {}, failure.what(), std::nullopt};
     } catch (const provisioning::Failure& failure) {
         if (provisioning::isRightsRefusal(failure))
             throw;
-        return {Result::failed, {}, "A szerver nem adta ki az adatokat: " + std::string(failure.what())};
+        return {Result::failed, {}, "A szerver nem adta ki az adatokat: " + std::string(failure.what()), std::nullopt};
     } catch (const std::exception& failure) {
-        return {Result::failed, {}, failure.what()};
+        return {Result::failed, {}, failure.what(), std::nullopt};
     }
 }
 

@@ -22,6 +22,12 @@ public:
     explicit CopyFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// A copy written and named: its full path, and what it holds as the restore's check read it.
+struct CopyFile {
+    QString path;
+    provisioning::CopyContents contents;
+};
+
 // Writes the registry's copy (provisioning::writeRegistryCopy) to a new file in folder, named
 // after the time ("zelmora-2026-12-16-0412.sql"; "-2", "-3" … when that name is taken: an
 // earlier copy is never overwritten). Only its owner may read the file from its creation on
@@ -30,9 +36,9 @@ public:
 // (provisioning::checkRegistryCopy), so a file with the final name is always a copy the program
 // restores; after a failure, a copy the check refuses, or an exception from progress, no file is
 // left. The folder is made
-// or kept as copy_folder::prepare does for its owner. Returns the file's full path.
+// or kept as copy_folder::prepare does for its owner.
 // Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
-QString writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
+CopyFile writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
                       const std::function<void(const provisioning::CopyProgress&)>& progress,
                       copy_folder::Owner owner = copy_folder::Owner::program);
 

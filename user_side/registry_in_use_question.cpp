@@ -69,6 +69,7 @@ QString finalQuestion(RegistryOperation operation)
         return QStringLiteral("Lecseréli az adatbázist a másolatra?");
     case RegistryOperation::removal:
     case RegistryOperation::accountOnly:
+    case RegistryOperation::copy:
         break;
     }
     return QStringLiteral("Törli az adatbázist?");

@@ -196,6 +196,13 @@ void ClientConnection::cancelStatement()
     other.execute({"KILL QUERY " + std::to_string(id)});
 }
 
+std::unique_ptr<Connection> ClientConnection::anotherSession()
+{
+    auto other = std::make_unique<ClientConnection>(settings_);
+    other->library_ = library_;
+    return other;
+}
+
 void ClientConnection::logInAs(std::string user, std::string password)
 {
     std::swap(settings_.user, user);

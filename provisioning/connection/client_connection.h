@@ -67,6 +67,8 @@ public:
     void forEachRow(const StatementText& statement, const std::function<void(RowView)>& onRow) override;
     std::string serverVersion() override;
     std::string escapeString(std::string_view text) override;
+    // A new ClientConnection with this one's settings and login (also one given by logInAs).
+    std::unique_ptr<Connection> anotherSession() override;
 
 private:
     // A new session with the settings' login: with the initial database, or without one where

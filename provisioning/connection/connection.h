@@ -3,6 +3,7 @@
 #include "provisioning/connection/statement_text.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,9 @@ public:
     virtual std::string serverVersion() = 0;
     // The text escaped by the client library for this connection, to stand between single quotes.
     virtual std::string escapeString(std::string_view text) = 0;
+    // A session of its own with the same login, on the same server, opened at its first call: for
+    // a read that needs two sessions at once (a lock in one, a transaction in the other).
+    virtual std::unique_ptr<Connection> anotherSession() = 0;
 };
 
 } // namespace provisioning

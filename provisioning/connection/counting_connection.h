@@ -28,6 +28,8 @@ public:
     }
     std::string serverVersion() override { return connection_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return connection_.escapeString(text); }
+    // Its statements are not counted: only reads go there.
+    std::unique_ptr<Connection> anotherSession() override { return connection_.anotherSession(); }
 
 private:
     Connection& connection_;

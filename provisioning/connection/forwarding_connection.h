@@ -22,6 +22,7 @@ public:
     }
     std::string serverVersion() override { return server_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return server_.escapeString(text); }
+    std::unique_ptr<Connection> anotherSession() override { return server_.anotherSession(); }
 
 private:
     Connection& server_;

@@ -38,6 +38,7 @@ std::optional<RegistryTables> tablesChangedBy(RegistryOperation operation)
     case RegistryOperation::restore:
         return RegistryTables::wholeDatabase;
     case RegistryOperation::accountOnly:
+    case RegistryOperation::copy:
         break;
     }
     return std::nullopt;
@@ -85,6 +86,26 @@ private:
     Connection& connection_;
 };
 
+// A copy on request: the registry application's sessions may go on reading and writing.
+void runCopy(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome, Ending& ifStopped)
+{
+    const std::optional<std::uint64_t> rows = registryRowsEstimate(connection);
+    if (!rows) {
+        outcome.ending = Ending::noRegistry;
+        return;
+    }
+    ifStopped = Ending::copyStopped;
+    CopyOutcome copy = frontEnd.copyRegistry(connection, *rows);
+    if (copy.result != CopyOutcome::Result::made) {
+        outcome.ending = Ending::copyFailed;
+        outcome.copyFailure = copy.failure;
+        return;
+    }
+    outcome.copyPath = copy.path;
+    outcome.copied = std::move(copy.contents);
+    outcome.ending = Ending::done;
+}
+
 // The order of checks and questions, then the change; fills the outcome as it goes. A restore
 // reads its statements from restoreFrom. ifStopped: how a stop (OperationStopped) from here on
 // ends the operation.
@@ -94,6 +115,10 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     const OperationLock lock(connection);
     if (!lock.held()) {
         outcome.ending = Ending::otherSetupRunning;
+        return;
+    }
+    if (outcome.operation == RegistryOperation::copy) {
+        runCopy(connection, frontEnd, outcome, ifStopped);
         return;
     }
     outcome.sessions = findRegistrySessions(connection);
@@ -159,6 +184,8 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     case RegistryOperation::accountOnly:
         runAccountSetup(connection, *password.text());
         break;
+    case RegistryOperation::copy:
+        break;  // runCopy
     case RegistryOperation::restore: {
         const std::uint64_t rows = outcome.restored ? outcome.restored->rowsInAll() : 0;
         restoreRegistryCopy(connection, *restoreFrom, *password.text(),

@@ -18,8 +18,9 @@ struct RegistryInUse;
 
 // What a user asks of the registry: "Létrehoz" (create), "Adatbásis törlése" (removal), only
 // the application account's password and rights (accountOnly), which leaves the database as it
-// is, or the registry put back from a copy (restore).
-enum class RegistryOperation { create, removal, accountOnly, restore };
+// is, the registry put back from a copy (restore), or a copy of it made on request (copy), which
+// changes nothing on the server.
+enum class RegistryOperation { create, removal, accountOnly, restore, copy };
 
 // The answer to the question asked before a registry in use loses data.
 enum class DataLossAnswer { keepData, loseData, accountOnly };
@@ -30,6 +31,7 @@ struct CopyOutcome {
     Result result = Result::failed;
     std::string path;     // the file, when made
     std::string failure;  // what failed, in Hungarian, when failed
+    std::optional<CopyContents> contents;  // what the file holds as the restore's check read it, when made
 };
 
 // What only a person (or a command line's options) decides, and what the operation shows on
@@ -77,11 +79,13 @@ struct OperationOutcome {
         failed,                 // the server or the connection failed (failure)
         copyRefused,            // the copy to restore is not one of the program's (failure)
         restoreStopped,         // the user stopped the restore; the registry is as it was
+        noRegistry,             // a copy was asked for, and the server has no registry database
     };
     Ending ending = Ending::failed;
     RegistryOperation operation = RegistryOperation::create;  // what ran, or was to run
     std::vector<RegistrySession> sessions;
-    std::string copyPath;     // the copy made before the change, if one was
+    std::string copyPath;     // the copy made before the change, if one was; a copy's file
+    std::optional<CopyContents> copied;  // what a copy made on request holds (done)
     std::string copyFailure;
     std::exception_ptr failure;
     // The failure as the front ends show it and look at it: the Failure raised, or any other
@@ -101,6 +105,8 @@ struct OperationOutcome {
 // returned in the outcome, never raised. Whatever the change did, the session's database is not
 // `zelmora` afterwards, so a connection kept open for the next operation is no other copy's
 // "connection that uses the registry".
+// A copy (RegistryOperation::copy) only reads: under the operation lock, whoever else uses the
+// registry, copyRegistry writes it (noRegistry when there is no registry database).
 OperationOutcome runRegistryOperation(Connection& connection, RegistryOperation operation,
                                       OperationFrontEnd& frontEnd);
 

@@ -124,6 +124,17 @@ std::string quotedIdentifier(const std::string& name)
     return quoted + "`";
 }
 
+std::optional<std::uint64_t> registryRowsEstimate(Connection& connection)
+{
+    const std::vector<ResultRow> rows = connection.query(
+        {"SELECT (SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'zelmora'),",
+         "(SELECT SUM(TABLE_ROWS) FROM information_schema.TABLES",
+         "WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_TYPE = 'BASE TABLE')"});
+    if (rows.empty() || unsignedField(rows.front().at(0)) == 0)
+        return std::nullopt;
+    return rows.front().at(1) ? unsignedField(rows.front().at(1)) : 0;
+}
+
 std::optional<RegistryInUse> findRegistryInUse(Connection& connection)
 {
     const std::vector<TableFound> found = tablesOfRegistry(connection);

@@ -33,6 +33,11 @@ struct RegistryInUse {
 // decision. Raises the connection's Failure.
 std::optional<RegistryInUse> findRegistryInUse(Connection& connection);
 
+// About how many rows the registry database's base tables hold, from the server's table
+// statistics (exact for MyISAM, an estimate for InnoDB), for a copy's progress; none when there is
+// no registry database. Reads only; raises the connection's Failure.
+std::optional<std::uint64_t> registryRowsEstimate(Connection& connection);
+
 // The name as an SQL identifier between backticks.
 std::string quotedIdentifier(const std::string& name);
 

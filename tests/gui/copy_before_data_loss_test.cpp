@@ -324,7 +324,7 @@ private slots:
         const QDateTime at = QDateTime::currentDateTime();
         const auto copy = [&] {
             try {
-                return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
+                return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {}).path;
             } catch (const std::exception& failure) {
                 QTest::qFail(failure.what(), __FILE__, __LINE__);
                 return QString();

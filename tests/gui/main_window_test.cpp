@@ -193,6 +193,7 @@ public:
     }
     std::string serverVersion() override { return "10.11.6-MariaDB"; }
     std::string escapeString(std::string_view text) override { return std::string(text); }
+    std::unique_ptr<provisioning::Connection> anotherSession() override { throw provisioning::Failure("SQL Error: refused"); }
 
 private:
     int executed_ = 0;

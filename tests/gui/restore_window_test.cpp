@@ -99,7 +99,7 @@ class RestoreWindowTest : public QObject {
 
     QString writeCopyAt(const QDateTime& at)
     {
-        return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {});
+        return user_side::writeCopyFile(*connection, folder, at, [](const provisioning::CopyProgress&) {}).path;
     }
 
 private slots:

@@ -115,7 +115,7 @@ private slots:
                 local_server::query(kOfficeRows);
                 copyFile = user_side::writeCopyFile(setUp, home->filePath(QStringLiteral("copies")),
                                                     QDateTime(QDate(2026, 1, 2), QTime(3, 4)),
-                                                    [](const provisioning::CopyProgress&) {});
+                                                    [](const provisioning::CopyProgress&) {}).path;
                 if (copy == QLatin1String("refused late"))
                     QVERIFY(withALesseesKeyTwice(copyFile));
                 local_server::forgetRegistry();

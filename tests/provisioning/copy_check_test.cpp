@@ -102,6 +102,7 @@ public:
     }
     std::string serverVersion() override { return "10.11.6-MariaDB"; }
     std::string escapeString(std::string_view text) override { return std::string(text); }
+    std::unique_ptr<Connection> anotherSession() override { throw std::logic_error("no second session here"); }
 };
 
 struct NoAnswers : OperationFrontEnd {

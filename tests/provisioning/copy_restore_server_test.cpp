@@ -87,7 +87,7 @@ struct Restoring : OperationFrontEnd {
     {
         ++copies;
         writeRegistryCopy(connection, [](std::string_view) {}, [](const CopyProgress&) {});
-        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}};
+        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}, std::nullopt};
     }
     void report(int, const std::string&) override {}
     void restoreProgress(const CopyProgress& done, std::uint64_t rows) override
@@ -120,6 +120,7 @@ public:
     }
     std::string serverVersion() override { return connection_.serverVersion(); }
     std::string escapeString(std::string_view text) override { return connection_.escapeString(text); }
+    std::unique_ptr<Connection> anotherSession() override { return connection_.anotherSession(); }
 
     bool killed() const { return killed_; }
 

@@ -45,6 +45,7 @@ public:
         events.push_back("escape");
         return std::string("<").append(text).append(">");
     }
+    std::unique_ptr<Connection> anotherSession() override { throw std::logic_error("no second session here"); }
 
     ReportFunction reporter()
     {

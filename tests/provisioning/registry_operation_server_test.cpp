@@ -37,7 +37,7 @@ struct Answering : OperationFrontEnd {
     CopyOutcome copyRegistry(Connection&, std::uint64_t) override
     {
         ADD_FAILURE() << "a copy was asked for";
-        return {CopyOutcome::Result::failed, {}, {}};
+        return {CopyOutcome::Result::failed, {}, {}, std::nullopt};
     }
     void report(int, const std::string&) override {}
 };
@@ -62,7 +62,7 @@ struct Copying : OperationFrontEnd {
     {
         ++copies;
         writeRegistryCopy(connection, [this](std::string_view piece) { copy += piece; }, [](const CopyProgress&) {});
-        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}};
+        return {CopyOutcome::Result::made, "/nowhere/zelmora-copy.sql", {}, std::nullopt};
     }
     void report(int, const std::string&) override {}
 };

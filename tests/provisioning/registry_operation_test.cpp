@@ -92,6 +92,7 @@ public:
     }
     std::string serverVersion() override { return "10.11.6-MariaDB"; }
     std::string escapeString(std::string_view text) override { return std::string(text); }
+    std::unique_ptr<Connection> anotherSession() override { throw std::logic_error("no second session here"); }
 
 private:
     std::vector<ResultRow> record(const char* what, std::vector<ResultRow> rows)
@@ -145,7 +146,7 @@ struct ScriptedUser : OperationFrontEnd {
     std::vector<std::string>& events;
     DataLossAnswer answer = DataLossAnswer::keepData;
     std::optional<std::string> password = "jelszó-ő";
-    CopyOutcome copy{CopyOutcome::Result::made, "/copies/zelmora-2026-12-16-1200.sql", {}};
+    CopyOutcome copy{CopyOutcome::Result::made, "/copies/zelmora-2026-12-16-1200.sql", {}, std::nullopt};
     std::optional<Failure> copyRefusal;
     bool copyStopped = false;  // the user stops the copy
 
@@ -280,7 +281,7 @@ TEST(RegistryOperation, ChecksAskAndCopyInOrderAndChangeNothingBeforeTheAnswer)
         user.password = c.password;
         user.copyStopped = c.copy == Copying::stopped;
         if (c.copy == Copying::failed)
-            user.copy = {CopyOutcome::Result::failed, {}, "A másolat fájlja nem írható"};
+            user.copy = {CopyOutcome::Result::failed, {}, "A másolat fájlja nem írható", std::nullopt};
         const OperationOutcome outcome = runRegistryOperation(server, c.operation, user);
         EXPECT_EQ(outcome.ending, c.ending);
         EXPECT_EQ(beforeTheChange(events), c.expectedBeforeChange);
