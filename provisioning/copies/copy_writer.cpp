@@ -6,12 +6,14 @@
 #include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/connection/result_fields.h"
+#include "provisioning/connection/server_refusals.h"
 #include "provisioning/registry/registry_use.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <utility>
@@ -38,6 +40,7 @@ struct Column {
 struct Table {
     std::string name;
     std::vector<Column> columns;
+    bool transactional = false;  // InnoDB: its rows are read in the copy's consistent snapshot
 };
 
 // A view, trigger, routine or event: written after the tables, as the server shows it, after
@@ -266,12 +269,12 @@ std::string qualified(const std::string& name)
 // rather than copied in part.
 void listTables(Connection& connection, std::vector<Table>& tables, std::vector<std::string>& views)
 {
-    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES",
+    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE, ENGINE FROM information_schema.TABLES",
                                                   "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"})) {
         const std::string name = textField(row, 0);
         const std::string type = textField(row, 1);
         if (type == "BASE TABLE")
-            tables.push_back({name, {}});
+            tables.push_back({name, {}, copy_script::lowered(textField(row, 2)) == "innodb"});
         else if (type == "VIEW")
             views.push_back(name);
         else
@@ -399,44 +402,104 @@ std::vector<Definition> programs(Connection& connection, bool mariaDb, const Def
     return found;
 }
 
-// While the rows are read: the time zone that TIMESTAMP values are read in (the script sets the
-// same), and the base tables locked for reading. Both undone at the end, also after a failure.
-// Sent as queries, like every statement of the copy: none changes what the server stores.
-class ReadingSession {
+// The session settings every reading session gets: TIMESTAMP values read in the time zone the
+// script sets, undone at the end.
+constexpr std::string_view kReadingTimeZone =
+    "SET @zelmora_copy_time_zone = @@SESSION.time_zone, SESSION time_zone = '+00:00'";
+
+// The copy is one moment of the registry, while the registry application may go on writing.
+// The first session locks every table but the InnoDB ones for reading at once (LOCK TABLES …
+// READ): from then on no one writes them, and readers go on. Where there are InnoDB tables, a
+// second session of the same login then starts a consistent snapshot, so their rows are read as
+// they were at a moment within the lock, and opens each of them, which keeps their definitions as
+// they are. The InnoDB tables are not locked: a transaction that writes them never waits for the
+// copy (nor meets it in a deadlock). The first session reads the locked tables' rows and lets the
+// lock go, so writers of those wait only for that part; the second reads the InnoDB rows. Every
+// wait for a lock ends within the sessions' lock wait timeout, with its own message. Nothing is
+// written: only locks, a read-only transaction and session settings. Undone at the end, also
+// after a failure or a stop.
+class OneMoment {
 public:
-    ReadingSession(Connection& connection, const std::vector<Table>& tables) : connection_(connection)
+    OneMoment(Connection& connection, const std::vector<Table>& tables) : locking_(connection)
     {
-        connection_.query({"SET @zelmora_copy_time_zone = @@SESSION.time_zone, SESSION time_zone = '+00:00'"});
+        locking_.query({std::string(kReadingTimeZone)});
         if (tables.empty())
             return;
-        std::string list;
-        for (const Table& table : tables)
-            list += (list.empty() ? "" : ", ") + qualified(table.name) + " READ";
         try {
-            connection_.query({"LOCK TABLES " + list});
+            if (std::any_of(tables.begin(), tables.end(), [](const Table& table) { return !table.transactional; }))
+                lockForReading(tables);
+            if (std::any_of(tables.begin(), tables.end(), [](const Table& table) { return table.transactional; }))
+                startSnapshot(tables);
         } catch (...) {
-            restoreTimeZone();
+            end();
             throw;
         }
+    }
+    ~OneMoment() { end(); }
+    OneMoment(const OneMoment&) = delete;
+    OneMoment& operator=(const OneMoment&) = delete;
+
+    // The session that reads the rows of the table: an InnoDB table's in the snapshot.
+    Connection& readerOf(const Table& table) { return table.transactional && snapshot_ ? *snapshot_ : locking_; }
+
+    // Once the rows of every table but the InnoDB ones are read: writers may go on.
+    void lockedTablesRead()
+    {
+        if (locked_)
+            locking_.query({"UNLOCK TABLES"});
+        locked_ = false;
+    }
+
+private:
+    void lockForReading(const std::vector<Table>& tables)
+    {
+        std::string list;
+        for (const Table& table : tables)
+            if (!table.transactional)
+                list += (list.empty() ? "" : ", ") + qualified(table.name) + " READ";
+        waitingForLocks([&] { locking_.query({"LOCK TABLES " + list}); });
         locked_ = true;
     }
-    ~ReadingSession()
+
+    void startSnapshot(const std::vector<Table>& tables)
+    {
+        snapshot_ = locking_.anotherSession();
+        snapshot_->query({std::string(kReadingTimeZone)});
+        snapshot_->query({"SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"});
+        snapshot_->query({"START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"});
+        for (const Table& table : tables)
+            if (table.transactional)
+                waitingForLocks([&] { snapshot_->query({"SELECT 1 FROM " + qualified(table.name) + " LIMIT 0"}); });
+    }
+
+    // A statement that waits for other sessions' locks; the server's timeout as the copy's own refusal.
+    static void waitingForLocks(const std::function<void()>& statement)
     {
         try {
-            if (locked_)
-                connection_.query({"UNLOCK TABLES"});
-            restoreTimeZone();
+            statement();
+        } catch (const Failure& failure) {
+            if (!isLockWaitTimeout(failure))
+                throw;
+            throw Failure("A másolathoz a program nem kapta meg időben a táblák olvasási zárát: egy másik "
+                          "kapcsolat (például a nyilvántartó program) éppen hosszan írja vagy zárolja őket. "
+                          "Az adatbázis nem változott; próbálja újra néhány perc múlva.",
+                          failure.errorNumber());
+        }
+    }
+
+    void end()
+    {
+        snapshot_.reset();  // its session ends, and the read-only transaction with it
+        try {
+            lockedTablesRead();
+            locking_.query({"SET SESSION time_zone = @zelmora_copy_time_zone"});
         } catch (const Failure&) {
             // A lost connection took the locks and the session with it.
         }
     }
-    ReadingSession(const ReadingSession&) = delete;
-    ReadingSession& operator=(const ReadingSession&) = delete;
 
-private:
-    void restoreTimeZone() { connection_.query({"SET SESSION time_zone = @zelmora_copy_time_zone"}); }
-
-    Connection& connection_;
+    Connection& locking_;
+    std::unique_ptr<Connection> snapshot_;
     bool locked_ = false;
 };
 
@@ -585,15 +648,22 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
     CopyProgress done;
     std::vector<std::pair<std::string, std::uint64_t>> written;
     {
-        const ReadingSession session(connection, tables);
-        for (const Table& table : tables) {
-            const std::string definition = portable(shownDefinition(connection, "SHOW CREATE TABLE", 1, table.name));
+        // The locked tables first, so that writers wait only for their rows.
+        std::stable_partition(tables.begin(), tables.end(), [](const Table& table) { return !table.transactional; });
+        OneMoment moment(connection, tables);
+        std::vector<std::string> definitions;
+        for (const Table& table : tables)
+            definitions.push_back(portable(shownDefinition(moment.readerOf(table), "SHOW CREATE TABLE", 1, table.name)));
+        for (std::size_t k = 0; k < tables.size(); ++k) {
+            const Table& table = tables[k];
+            if (table.transactional)
+                moment.lockedTablesRead();
             done.table = table.name;
             done.tableRows = 0;
             progress(done);
             script << "\nDROP TABLE IF EXISTS " << quotedIdentifier(table.name) << ";\n"
-                   << definition << ";\n";
-            writeRows(connection, script, table, done, progress);
+                   << definitions[k] << ";\n";
+            writeRows(moment.readerOf(table), script, table, done, progress);
             written.emplace_back(table.name, done.tableRows);
         }
     }

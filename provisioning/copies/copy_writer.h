@@ -20,9 +20,12 @@ class Connection;
 // of the sql_mode, literals' collation and time zone it was made in), and last a line that counts each
 // table's rows ("-- Sorok: `berlo`=3, `dij`=1"). The definitions are made portable
 // (portableDefinition, with this server's default collations), so the copy restores on MySQL
-// and MariaDB servers of other versions too. Reads only. The base tables are
-// locked for reading while their rows are read, within the session's lock wait timeout, so the
-// copy is consistent; rows are handed to write as they arrive, in pieces of about 1 MB, never
+// and MariaDB servers of other versions too. Reads only. The copy is one moment of the
+// registry while other sessions go on writing: every base table but the InnoDB ones is locked
+// for reading at once (within the sessions' lock wait timeout, else a Failure of its own), the
+// InnoDB tables are read in a consistent snapshot taken under that lock in a second session
+// (Connection::anotherSession), and the lock goes as soon as the locked tables' rows are read;
+// readers never wait, writers of InnoDB tables neither. Rows are handed to write as they arrive, in pieces of about 1 MB, never
 // held all at once. progress is called at each table's start and every few thousand rows; an
 // exception from write or progress ends the copy and goes on to the caller. Raises the
 // connection's Failure, and a Failure for an object it cannot copy faithfully.
