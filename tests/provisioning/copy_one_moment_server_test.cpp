@@ -42,10 +42,12 @@ public:
     {
         writer_ = std::thread([this] { writeUntilStopped(); });
     }
-    ~WritingApplication()
+    ~WritingApplication() { stop(); }
+    void stop()
     {
         stop_ = true;
-        writer_.join();
+        if (writer_.joinable())
+            writer_.join();
     }
     WritingApplication(const WritingApplication&) = delete;
     WritingApplication& operator=(const WritingApplication&) = delete;
@@ -201,6 +203,8 @@ TEST_F(OneMomentCopy, IsOneMomentOfTablesWrittenTogetherAndKeepsNoOneWaitingLong
     EXPECT_GE(rows["tetel"], 20u);
     // Written after the copy's moment, so not in it.
     EXPECT_LT(rows["lap"], static_cast<std::uint64_t>(application.written()));
+    application.stop();
+    EXPECT_EQ(application.failure(), "");
     EXPECT_EQ(local_server::scalar("SHOW OPEN TABLES FROM zelmora WHERE In_use > 0"), "");
 }
 
