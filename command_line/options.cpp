@@ -69,6 +69,8 @@ Options parseArguments(const QStringList& arguments)
             }
         } else if (argument == QLatin1String("--yes")) {
             options.yes = true;
+        } else if (argument == QLatin1String("--daily")) {
+            options.daily = true;
         } else if (argument == QLatin1String("--password-stdin")) {
             options.passwordFromStandardInput = true;
         } else if (const auto folder = optionValue(kCopyFolderOption, arguments, k,
@@ -97,6 +99,11 @@ Options parseArguments(const QStringList& arguments)
         throw UsageError(QStringLiteral("A --copy nem kér jelszót: a --password-stdin nem kell hozzá."));
     if (*command == Command::copy && options.yes)
         throw UsageError(QStringLiteral("A --copy nem töröl semmit: a --yes nem kell hozzá."));
+    if (options.daily && *command != Command::copy)
+        throw UsageError(QStringLiteral("A --daily csak a --copy mellé adható meg."));
+    if (options.daily && !options.copyFolder.isEmpty())
+        throw UsageError(QStringLiteral("A --copy --daily mappája a napi másolat beállításaiból jön: a "
+                                        "--copy-folder nem adható meg mellé."));
     options.command = *command;
     return options;
 }
@@ -115,6 +122,7 @@ QString helpText(const QString& programName)
         "  %1 --remove [--yes] [--copy-folder MAPPA]\n"
         "  %1 --restore FÁJL [--yes] [--copy-folder MAPPA] [--password-stdin]\n"
         "  %1 --copy [--copy-folder MAPPA]\n"
+        "  %1 --copy --daily\n"
         "\n"
         "Parancsok (mindig egy):\n"
         "  --create          mint a „Létrehoz” gomb: a zelmora fiók jelszava és jogai, az\n"
@@ -128,6 +136,10 @@ QString helpText(const QString& programName)
         "  --copy            másolat a teljes zelmora adatbázisról, egyetlen pillanat állapota;\n"
         "                    a szerveren semmit sem változtat, és a nyilvántartó program közben\n"
         "                    is dolgozhat; a fájl helye a szabványos kimenetre kerül\n"
+        "  --copy --daily    a napi másolat, ahogy a beállításai (napi-masolat.ini) mondják: a\n"
+        "                    napi mappába kerül, a legújabb napi másolatokból annyi marad, amennyit\n"
+        "                    a beállítás megtart, a régebbieket a program törli; ha nincs\n"
+        "                    zelmora adatbázis, nem készít semmit (0-s kód)\n"
         "  --help            ez a leírás\n"
         "  --version         a program változata\n"
         "\n"

@@ -14,6 +14,7 @@ struct Options {
     Command command = Command::help;
     bool yes = false;                    // a registry in use may lose data, after its copy
     bool passwordFromStandardInput = false;
+    bool daily = false;                  // --copy --daily: the daily copy, as its settings say
     QString copyFolder;                  // where that copy goes; empty: the standard folder
     QString restoreFile;                 // the copy --restore puts back
 };

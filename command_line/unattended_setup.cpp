@@ -12,6 +12,7 @@
 #include "user_side/copy_folder.h"
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
+#include "user_side/daily_copy.h"
 #include "user_side/environment_login.h"
 #include "user_side/failure_log.h"
 #include "user_side/progress_texts.h"
@@ -21,10 +22,12 @@
 #include "user_side/restore_messages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
+#include <variant>
 
 namespace command_line {
 namespace {
@@ -177,15 +180,21 @@ private:
     provisioning::FileCopySource file_;
 };
 
+// Where a command's copy goes: the folder, whose it is, and the files' name stem.
+struct CopyPlace {
+    QString folder;
+    user_side::copy_folder::Owner owner = user_side::copy_folder::Owner::program;
+    QString stem = QStringLiteral("zelmora");
+};
+
 // The person's part, answered from the options: a registry in use loses data only with --yes,
 // and then after its copy, whose progress goes to standard error as the labels' texts do.
 class CommandFrontEnd final : public provisioning::OperationFrontEnd {
 public:
-    CommandFrontEnd(const Options& options, QString copyFolder, const std::optional<std::string>& password,
+    CommandFrontEnd(const Options& options, CopyPlace copyPlace, const std::optional<std::string>& password,
                     StatementStop& statementStop)
-        : statementStop_(statementStop), yes_(options.yes), copyFolder_(std::move(copyFolder)), restoreFile_(options.restoreFile),
-          folderOwner_(options.copyFolder.isEmpty() ? user_side::copy_folder::Owner::program
-                                                    : user_side::copy_folder::Owner::user),
+        : statementStop_(statementStop), yes_(options.yes), copyFolder_(std::move(copyPlace.folder)),
+          restoreFile_(options.restoreFile), folderOwner_(copyPlace.owner), stem_(std::move(copyPlace.stem)),
           password_(password)
     {
     }
@@ -227,7 +236,7 @@ public:
                     throw provisioning::OperationStopped();
                 showPercent(user_side::percentDone(progress.rowsInAll, rowsInAll));
             },
-            folderOwner_);
+            folderOwner_, stem_);
         if (copy.result == provisioning::CopyOutcome::Result::made)
             showPercent(100);
         return copy;
@@ -263,6 +272,7 @@ private:
     QString copyFolder_;
     QString restoreFile_;
     user_side::copy_folder::Owner folderOwner_;
+    QString stem_;
     const std::optional<std::string>& password_;
     QString refusal_;
     int restoreShown_ = -1;
@@ -289,9 +299,15 @@ std::optional<Failure> logInAsEnvironmentAdministrator(provisioning::ClientConne
     return user_side::logInAs(connection, administrator.name, administrator.password.toStdString());
 }
 
+// How a command ended: its exit code, and what it says on standard error.
+struct Ended {
+    int code;
+    QString message;
+};
+
 // Logs in as the windows do at start, without asking: the built-in login (with the option
-// files), then the administrator of the environment. None once logged in, else the exit code.
-std::optional<int> logIn(provisioning::ClientConnection& connection, bool& administratorTried)
+// files), then the administrator of the environment. None once logged in, else how it ended.
+std::optional<Ended> logIn(provisioning::ClientConnection& connection, bool& administratorTried)
 {
     bool otherMachine = false;
     std::optional<Failure> failure = user_side::loginFailure([&] {
@@ -304,29 +320,23 @@ std::optional<int> logIn(provisioning::ClientConnection& connection, bool& admin
     });
     if (!failure)
         return std::nullopt;
-    if (otherMachine) {
-        say(Stream::error, textOf(*failure));
-        return kNoServer;
-    }
+    if (otherMachine)
+        return Ended{kNoServer, textOf(*failure)};
     if (!provisioning::isLoginRefused(*failure)) {
-        say(Stream::error, QStringLiteral("A MySQL vagy MariaDB szerverhez nem sikerült kapcsolódni:\n%1\n"
-                                          "Indítsa el a szervert (ha nincs, telepítse), majd futtassa "
-                                          "újra a parancsot.")
-                               .arg(textOf(*failure)));
-        return kNoServer;
+        return Ended{kNoServer, QStringLiteral("A MySQL vagy MariaDB szerverhez nem sikerült kapcsolódni:\n%1\n"
+                                               "Indítsa el a szervert (ha nincs, telepítse), majd futtassa "
+                                               "újra a parancsot.")
+                                    .arg(textOf(*failure))};
     }
     if (const auto administrator = user_side::administratorFromEnvironment()) {
         administratorTried = true;
         failure = logInAsEnvironmentAdministrator(connection, *administrator);
         if (!failure)
             return std::nullopt;
-        if (!provisioning::isLoginRefused(*failure)) {
-            say(Stream::error, textOf(*failure));
-            return kNoServer;
-        }
+        if (!provisioning::isLoginRefused(*failure))
+            return Ended{kNoServer, textOf(*failure)};
     }
-    say(Stream::error, loginRefusedMessage(*failure));
-    return kRefused;
+    return Ended{kRefused, loginRefusedMessage(*failure)};
 }
 
 void showCopyPath(const provisioning::OperationOutcome& outcome)
@@ -431,20 +441,26 @@ int reportCopyOutcome(const provisioning::OperationOutcome& outcome, const Comma
     return reportFailure(outcome, *failure);
 }
 
+// The server or the connection failed: what to say, and the exit code.
+Ended failureEnding(const provisioning::OperationOutcome& outcome, const Failure& failure)
+{
+    user_side::logFailureDetail(failure);
+    if (outcome.refusedBeforeAnyChange) {
+        return {kRefused, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
+                                         "a művelethez:\n%1\n%2")
+                              .arg(textOf(failure), kAdministratorAdvice)};
+    }
+    return {kFailed, user_side::failureMessage(failure, user_side::Retry::command)};
+}
+
 // The server or the connection failed; says so and returns the exit code.
 int reportFailure(const provisioning::OperationOutcome& outcome, const Failure& failure)
 {
-    using user_side::Retry;
-    user_side::logFailureDetail(failure);
-    if (outcome.refusedBeforeAnyChange) {
-        say(Stream::error, QStringLiteral("A fióknak, amellyel a program bejelentkezett, nincs joga "
-                                          "a művelethez:\n%1\n%2")
-                               .arg(textOf(failure), kAdministratorAdvice));
-        return kRefused;
-    }
-    say(Stream::error, user_side::failureMessage(failure, Retry::command));
-    showCopyPath(outcome);
-    return kFailed;
+    const Ended ended = failureEnding(outcome, failure);
+    say(Stream::error, ended.message);
+    if (ended.code == kFailed)
+        showCopyPath(outcome);
+    return ended.code;
 }
 
 // The command's operation through the guard; a restore reads its file from the start each time.
@@ -457,17 +473,164 @@ provisioning::OperationOutcome runOperation(provisioning::Connection& connection
     return provisioning::runRegistryRestore(connection, copy, frontEnd);
 }
 
-QString copyFolderOf(const Options& options)
+CopyPlace copyPlaceOf(const Options& options)
 {
     if (options.copyFolder.isEmpty())
-        return user_side::copy_folder::standard();
-    return QDir::cleanPath(QFileInfo(options.copyFolder).absoluteFilePath());
+        return {user_side::copy_folder::standard()};
+    return {QDir::cleanPath(QFileInfo(options.copyFolder).absoluteFilePath()), user_side::copy_folder::Owner::user};
+}
+
+namespace daily_copy = user_side::daily_copy;
+
+// Records how a daily run ended in the status file, for the window's next start; one that
+// cannot be written is said, and the run's exit code stays.
+void recordDailyRun(daily_copy::Result result, const QString& copyPath = {}, const QString& failure = {})
+{
+    const QString file = daily_copy::statusFile();
+    try {
+        daily_copy::recordRun(file, QDateTime::currentDateTime(), result, copyPath, failure);
+    } catch (const daily_copy::SettingsProblem& problem) {
+        say(Stream::error, QStringLiteral("A napi másolat állapota nem írható (%1):\n%2")
+                               .arg(QDir::toNativeSeparators(file), textOf(problem)));
+    }
+}
+
+// A daily run that did not make its copy: says why, records it, and returns its exit code.
+int dailyRunFailed(const Ended& ended)
+{
+    say(Stream::error, ended.message);
+    recordDailyRun(daily_copy::Result::failed, {}, ended.message);
+    return ended.code;
+}
+
+// The daily copy's run (--copy --daily): its settings, and where its copies go.
+class DailyRun {
+public:
+    explicit DailyRun(daily_copy::Settings settings)
+        : settings_(std::move(settings)), folder_(QDir::cleanPath(settings_.folderInUse()))
+    {
+    }
+
+    const daily_copy::Settings& settings() const { return settings_; }
+
+    // The default folder is made when missing; a configured one never is (it may be a network
+    // share that is not mounted now), and nothing is written elsewhere instead.
+    CopyPlace copyPlace() const
+    {
+        return {folder_,
+                settings_.folder.isEmpty() ? user_side::copy_folder::Owner::program : user_side::copy_folder::Owner::user,
+                QLatin1String(daily_copy::kNameStem)};
+    }
+
+    // Why the configured folder cannot take the copy; none when it can.
+    std::optional<QString> folderProblem() const
+    {
+        if (settings_.folder.isEmpty())
+            return std::nullopt;
+        if (!QDir::isAbsolutePath(settings_.folder)) {
+            return QStringLiteral("A napi másolat mappája nem teljes elérési út: %1\n(A beállítófájlban a mappákat "
+                                  "/ vagy \\\\ válassza el.) A másolat nem készült el.")
+                .arg(settings_.folder);
+        }
+        if (!QFileInfo(folder_).isDir()) {
+            return QStringLiteral("A napi másolat mappája nincs meg: %1\nA program nem hozza létre (lehet egy "
+                                  "éppen nem csatlakoztatott hálózati meghajtó is), és máshová sem ír. "
+                                  "A másolat nem készült el.")
+                .arg(QDir::toNativeSeparators(folder_));
+        }
+        return std::nullopt;
+    }
+
+    // Says how the copy ended, keeps the newest daily copies once the new one is made and
+    // checked, records the run and returns its exit code. No registry database is nothing to
+    // copy, not a failure: a daily job on a PC without the registry ends with 0.
+    int finish(const provisioning::OperationOutcome& outcome, const std::optional<Failure>& failure) const
+    {
+        const QString path = QString::fromStdString(outcome.copyPath);
+        switch (outcome.ending) {
+        case Ending::done:
+            if (outcome.copied)
+                say(Stream::error, user_side::copyMadeMessage(path, *outcome.copied));
+            say(Stream::output, QDir::toNativeSeparators(path));
+            prune(path);
+            recordDailyRun(daily_copy::Result::ok, path);
+            return kDone;
+        case Ending::noRegistry:
+            say(Stream::error, QStringLiteral("A szerveren nincs zelmora adatbázis: nincs mit másolni, a napi "
+                                              "másolat nem készült."));
+            recordDailyRun(daily_copy::Result::nothing);
+            return kDone;
+        default:
+            break;
+        }
+        if (terminal::interrupted())
+            return dailyRunFailed({kInterrupted, kInterruptedMessage});
+        switch (outcome.ending) {
+        case Ending::otherSetupRunning:
+            return dailyRunFailed({kOtherSetupRunning, user_side::otherSetupRunningMessage(user_side::Retry::command)});
+        case Ending::copyStopped:
+            return dailyRunFailed({kInterrupted, kInterruptedMessage});
+        case Ending::copyFailed:
+            return dailyRunFailed({kCopyNotMade, user_side::requestedCopyFailedMessage(
+                                                      folder_, QString::fromStdString(outcome.copyFailure),
+                                                      user_side::Retry::command)});
+        default:
+            break;
+        }
+        return dailyRunFailed(failureEnding(outcome, *failure));
+    }
+
+private:
+    void prune(const QString& newest) const
+    {
+        const daily_copy::Pruned pruned = daily_copy::prune(folder_, settings_.keep, newest);
+        for (const QString& removed : pruned.removed)
+            say(Stream::error, QStringLiteral("Régebbi napi másolat törölve: %1").arg(QDir::toNativeSeparators(removed)));
+        for (const QString& kept : pruned.notRemoved)
+            say(Stream::error, QStringLiteral("Egy régebbi napi másolat nem törölhető: %1").arg(QDir::toNativeSeparators(kept)));
+    }
+
+    daily_copy::Settings settings_;
+    QString folder_;
+};
+
+// The daily run's settings; none when it is not to run (said why), or its exit code.
+std::variant<DailyRun, int> dailyRunOf()
+{
+    const QString file = daily_copy::settingsFile();
+    try {
+        DailyRun run(daily_copy::readSettings(file));
+        if (!run.settings().enabled) {
+            say(Stream::error, QStringLiteral("A napi másolat ki van kapcsolva (%1): a program nem készít másolatot.")
+                                   .arg(QDir::toNativeSeparators(file)));
+            return kDone;
+        }
+        if (const std::optional<QString> problem = run.folderProblem())
+            return dailyRunFailed({kCopyNotMade, *problem});
+        return run;
+    } catch (const daily_copy::SettingsProblem& problem) {
+        return dailyRunFailed({kCopyNotMade, textOf(problem) + QStringLiteral("\nA másolat nem készült el.")});
+    }
 }
 
 } // namespace
 
 int runCommand(const Options& options, provisioning::ConnectionSettings settings)
 {
+    std::optional<DailyRun> daily;
+    if (options.daily) {
+        std::variant<DailyRun, int> run = dailyRunOf();
+        if (const int* code = std::get_if<int>(&run))
+            return *code;
+        daily.emplace(std::get<DailyRun>(std::move(run)));
+    }
+    // Said on standard error; a daily run records it as its failure.
+    const auto end = [&daily](const Ended& ended) {
+        if (daily)
+            return dailyRunFailed(ended);
+        say(Stream::error, ended.message);
+        return ended.code;
+    };
     const RegistryOperation operation = operationOf(options.command);
     CommandPassword password;
     if (operation != RegistryOperation::removal && operation != RegistryOperation::copy) {
@@ -481,27 +644,23 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
     terminal::deferInterrupts();
     provisioning::ClientConnection connection(std::move(settings));
     bool administratorTried = false;
-    if (const std::optional<int> refused = logIn(connection, administratorTried))
-        return *refused;
+    if (const std::optional<Ended> refused = logIn(connection, administratorTried))
+        return end(*refused);
     StatementStop statementStop(connection);
     const terminal::InterruptWatch interruptWatch([&statementStop] { statementStop.interrupt(); });
-    CommandFrontEnd frontEnd(options, copyFolderOf(options), password.text(), statementStop);
+    CommandFrontEnd frontEnd(options, daily ? daily->copyPlace() : copyPlaceOf(options), password.text(), statementStop);
     for (;;) {
-        if (terminal::interrupted()) {
-            say(Stream::error, kInterruptedMessage);
-            return kInterrupted;
-        }
+        if (terminal::interrupted())
+            return end({kInterrupted, kInterruptedMessage});
         const provisioning::OperationOutcome outcome = runOperation(connection, options, frontEnd);
         const auto administrator = user_side::administratorFromEnvironment();
         if (!outcome.refusedBeforeAnyChange || administratorTried || !administrator)
-            return reportOutcome(outcome, frontEnd);
+            return daily ? daily->finish(outcome, outcome.failureShown()) : reportOutcome(outcome, frontEnd);
         // Refused for the account's rights before anything changed: once more as the
         // environment's administrator, from the start.
         administratorTried = true;
-        if (const std::optional<Failure> failure = logInAsEnvironmentAdministrator(connection, *administrator)) {
-            say(Stream::error, loginRefusedMessage(*failure));
-            return provisioning::isLoginRefused(*failure) ? kRefused : kNoServer;
-        }
+        if (const std::optional<Failure> failure = logInAsEnvironmentAdministrator(connection, *administrator))
+            return end({provisioning::isLoginRefused(*failure) ? kRefused : kNoServer, loginRefusedMessage(*failure)});
     }
 }
 

@@ -12,6 +12,7 @@
 #include "user_side/copy_folder.h"
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
+#include "user_side/copy_status.h"
 #include "user_side/failure_log.h"
 #include "user_side/progress_texts.h"
 #include "user_side/registry_busy_messages.h"
@@ -133,6 +134,10 @@ MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin 
     setTabOrder(removeButton, restoreButton);
     connect(restoreButton, &QPushButton::clicked, this, &MainWindow::restoreFromCopy);
 
+    copyStatusLabel = addLabel(this, QStringLiteral("LabelMasolat"), {}, {16, 248});
+    copyStatusLabel->setWordWrap(true);
+    copyStatusLabel->hide();
+
     // Centred on the whole desktop, all monitors together.
     if (const QScreen* desktop = screen())
         move(desktop->virtualGeometry().center() - rect().center());
@@ -149,6 +154,21 @@ void MainWindow::showFailure(const provisioning::Failure& failure, const QString
 {
     user_side::logFailureDetail(failure);
     message_boxes::showError(user_side::failureMessage(failure), copyNote);
+}
+
+void MainWindow::showCopyStatus(const user_side::CopyStatus& status)
+{
+    QString text = user_side::copyStatusText(status);
+    QPalette colours = palette();
+    if (status.failedDailyRun) {
+        text = user_side::failedDailyRunText(*status.failedDailyRun) + QLatin1Char('\n') + text;
+        colours.setColor(QPalette::WindowText, Qt::red);
+    }
+    copyStatusLabel->setPalette(colours);
+    copyStatusLabel->setText(text);
+    copyStatusLabel->resize(width() - 2 * copyStatusLabel->x(), copyStatusLabel->heightForWidth(width() - 2 * copyStatusLabel->x()));
+    copyStatusLabel->show();
+    resize(width(), std::max(height(), copyStatusLabel->geometry().bottom() + 1 + 8));
 }
 
 bool MainWindow::deferredWhileRunning(std::function<void()> action)

@@ -15,6 +15,10 @@
 class QLabel;
 class QPushButton;
 
+namespace user_side {
+struct CopyStatus;
+}
+
 namespace gui {
 
 class ProgressWindow;
@@ -48,6 +52,12 @@ public:
     QPushButton* restoreButton = nullptr;  // Button4, "Visszaállítás másolatból…"
     // Where the copy made before data is lost goes (copy_folder::standard()).
     QString copyFolder;
+    // At the bottom, once start-up gave it: the last copy, the daily copy on or off, and in red
+    // a daily copy that failed. Hidden until then.
+    QLabel* copyStatusLabel = nullptr;     // LabelMasolat
+
+    // Shows status in copyStatusLabel; the window grows downwards to hold it.
+    void showCopyStatus(const user_side::CopyStatus& status);
 
     // The two buttons' handlers: run the operation, then show its completion message, why it
     // did not start, or its failure. Refused for the account's rights before anything changed,

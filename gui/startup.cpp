@@ -8,6 +8,7 @@
 #include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/connection/failure.h"
+#include "user_side/copy_status.h"
 #include "user_side/environment_login.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int runProgram(provisioning::ConnectionSettings settings)
     MainWindow mainWindow(connection, [&connection](const Failure& refusal) {
         return logInAgainAsAdministrator(connection, refusal);
     });
+    mainWindow.showCopyStatus(user_side::readCopyStatus(mainWindow.copyFolder));
     mainWindow.show();
     return QApplication::exec();
 }

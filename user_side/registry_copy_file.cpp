@@ -14,10 +14,10 @@ namespace user_side {
 namespace {
 
 // "zelmora-2026-12-16-0412.sql" for n = 1, then "…-2.sql", "…-3.sql" ….
-QString nameOf(const QDateTime& at, int n)
+QString nameOf(const QString& stem, const QDateTime& at, int n)
 {
-    const QString stem = QStringLiteral("zelmora-") + at.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
-    return n == 1 ? stem + QStringLiteral(".sql") : QStringLiteral("%1-%2.sql").arg(stem).arg(n);
+    const QString timed = stem + QLatin1Char('-') + at.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    return n == 1 ? timed + QStringLiteral(".sql") : QStringLiteral("%1-%2.sql").arg(timed).arg(n);
 }
 
 // More copies in one minute than anyone makes by hand.
@@ -70,13 +70,13 @@ provisioning::CopyContents checkWrittenCopy(QIODevice& file, const QString& path
 
 CopyFile writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
                       const std::function<void(const provisioning::CopyProgress&)>& progress,
-                      copy_folder::Owner owner)
+                      copy_folder::Owner owner, const QString& stem)
 {
     if (!copy_folder::prepare(folder, owner))
         throw CopyFailure(QStringLiteral("A másolatok mappája nem hozható létre, vagy nem használható: %1")
                               .arg(QDir::toNativeSeparators(folder)));
     const QDir directory(folder);
-    const QString firstName = directory.filePath(nameOf(at, 1));
+    const QString firstName = directory.filePath(nameOf(stem, at, 1));
     // Only the owner may read the file from its creation on (QTemporaryFile makes it 0600,
     // whatever the umask): on Linux without a name until it is complete, elsewhere under a
     // hidden temporary name. Dropped unnamed, it is removed.
@@ -97,7 +97,7 @@ CopyFile writeCopyFile(provisioning::Connection& connection, const QString& fold
     // replaces a file (one made meanwhile ends the copy with its error instead); two copies of
     // the program never copy at once, since each holds the operation lock.
     for (int n = 1; n <= kNamesPerMinute; ++n) {
-        const QString path = directory.filePath(nameOf(at, n));
+        const QString path = directory.filePath(nameOf(stem, at, n));
         if (QFileInfo::exists(path))
             continue;
         if (!file.rename(path))
@@ -110,11 +110,11 @@ CopyFile writeCopyFile(provisioning::Connection& connection, const QString& fold
 
 provisioning::CopyOutcome copyToFolder(provisioning::Connection& connection, const QString& folder,
                                         const std::function<void(const provisioning::CopyProgress&)>& progress,
-                                        copy_folder::Owner owner)
+                                        copy_folder::Owner owner, const QString& stem)
 {
     using Result = provisioning::CopyOutcome::Result;
     try {
-        CopyFile copy = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner);
+        CopyFile copy = writeCopyFile(connection, folder, QDateTime::currentDateTime(), progress, owner, stem);
         return {Result::made, copy.path.toStdString(), {}, std::move(copy.contents)};
     } catch (const provisioning::OperationStopped&) {
         throw;  // no file is left; the operation ends as stopped

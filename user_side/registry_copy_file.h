@@ -29,7 +29,8 @@ struct CopyFile {
 };
 
 // Writes the registry's copy (provisioning::writeRegistryCopy) to a new file in folder, named
-// after the time ("zelmora-2026-12-16-0412.sql"; "-2", "-3" … when that name is taken: an
+// after its stem and the time ("zelmora-2026-12-16-0412.sql", the daily copies'
+// "zelmora-napi-…"; "-2", "-3" … when that name is taken: an
 // earlier copy is never overwritten). Only its owner may read the file from its creation on
 // (0600 on Linux, in a folder of 0700). It is written without a name (or under a temporary one)
 // and named only once it is complete, on the disk and read back whole by the restore's own check
@@ -40,7 +41,8 @@ struct CopyFile {
 // Raises CopyFailure, the connection's provisioning::Failure, or what progress raises.
 CopyFile writeCopyFile(provisioning::Connection& connection, const QString& folder, const QDateTime& at,
                       const std::function<void(const provisioning::CopyProgress&)>& progress,
-                      copy_folder::Owner owner = copy_folder::Owner::program);
+                      copy_folder::Owner owner = copy_folder::Owner::program,
+                      const QString& stem = QStringLiteral("zelmora"));
 
 // Writes the copy as writeCopyFile does, now, and says how it ended: made with its path, or
 // failed with what failed in Hungarian. A stop (provisioning::OperationStopped from progress)
@@ -48,6 +50,7 @@ CopyFile writeCopyFile(provisioning::Connection& connection, const QString& fold
 // account's rights: another login may mend it.
 provisioning::CopyOutcome copyToFolder(provisioning::Connection& connection, const QString& folder,
                                         const std::function<void(const provisioning::CopyProgress&)>& progress,
-                                        copy_folder::Owner owner = copy_folder::Owner::program);
+                                        copy_folder::Owner owner = copy_folder::Owner::program,
+                                        const QString& stem = QStringLiteral("zelmora"));
 
 } // namespace user_side

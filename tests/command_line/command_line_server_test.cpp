@@ -97,7 +97,7 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // The locale is C, so the output is UTF-8 by the program's own doing.
 const char* const kLeftOut[] = {
     "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZELMORA_APP_PASSWORD", "ZELMORA_ADMIN_USER",
-    "ZELMORA_ADMIN_PASSWORD", "ZELMORA_FAILURE_LOG", "MYSQL_HOME", "MARIADB_HOME", "HOME",
+    "ZELMORA_ADMIN_PASSWORD", "ZELMORA_FAILURE_LOG", "ZELMORA_DAILY_COPY_HOME", "MYSQL_HOME", "MARIADB_HOME", "HOME",
     "LANG", "LANGUAGE", "LC_ALL",
 };
 
@@ -1195,6 +1195,133 @@ INSTANTIATE_TEST_SUITE_P(Commands, PasswordOnStandardInput, testing::Values(
     PasswordCase{"CreateWithYes_InUse", Registry::inUse,
                  {"--create", "--yes", "--copy-folder", "{copies}", "--password-stdin"}}),
     caseName<PasswordCase>);
+
+// ---------------------------------------------------------------------------------------------
+// --copy --daily, with its settings and status in the test's folder (ZELMORA_DAILY_COPY_HOME).
+
+class DailyCopy : public Restore {
+protected:
+    void SetUp() override
+    {
+        Restore::SetUp();
+        home_ = folder_ / "beállítások";
+        daily_ = folder_ / "napi mentések ő";
+        fs::create_directory(home_);
+    }
+
+    void writeSettings(const std::string& lines) const
+    {
+        std::ofstream(home_ / "napi-masolat.ini", std::ios::binary) << "[napi]\n" << lines;
+    }
+
+    ProgramRun runDaily() { return run({"--copy", "--daily"}, std::nullopt, {{"ZELMORA_DAILY_COPY_HOME", home_.string()}}); }
+
+    // The status file's text; empty when there is none.
+    std::string status() const
+    {
+        std::error_code missing;
+        return fs::exists(home_ / "napi-masolat-allapot.ini", missing) ? fileText(home_ / "napi-masolat-allapot.ini") : "";
+    }
+
+    std::vector<std::string> namesIn(const fs::path& folder) const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path home_;
+    fs::path daily_;
+};
+
+// keep=2, three runs: the two newest daily copies stay, the older daily copy goes; a copy made
+// by hand, a foreign file and one with a daily copy's name that is no copy stay untouched.
+TEST_F(DailyCopy, KeepsTheNewestDailyCopiesAndNothingElseGoes)
+{
+    prepare(Registry::inUse);
+    fs::create_directory(daily_);
+    writeSettings("mappa=" + daily_.string() + "\nmegtart=2\n");
+    writeCopy(daily_ / "zelmora-napi-2001-01-01-0000.sql");  // an old daily copy
+    writeCopy(daily_ / "kézzel.sql");
+    std::ofstream(daily_ / "zelmora-napi-2000-01-01-0000.sql") << "SELECT 1;\n";
+    std::ofstream(daily_ / "jegyzet.txt") << "a mappa gazdájáé\n";
+    const std::string foreign = fileText(daily_ / "zelmora-napi-2000-01-01-0000.sql");
+    const ServerPicture before = serverPicture();
+
+    std::vector<std::string> made;
+    for (int k = 1; k <= 3; ++k) {
+        const ProgramRun result = runDaily();
+        ASSERT_EQ(result.exitCode, 0) << result;
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_EQ(out.size(), 1u) << result;
+        ASSERT_EQ(fs::path(out.front()).parent_path(), daily_) << result;
+        EXPECT_EQ(fs::path(out.front()).filename().string().rfind("zelmora-napi-", 0), 0u) << result;
+        made.push_back(fs::path(out.front()).filename().string());
+        EXPECT_NE(status().find("eredmeny=ok"), std::string::npos) << status();
+        EXPECT_NE(status().find(out.front()), std::string::npos) << status();
+    }
+    std::vector<std::string> expected = {"jegyzet.txt", "kézzel.sql", "zelmora-napi-2000-01-01-0000.sql", made[1], made[2]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(daily_), expected);
+    EXPECT_EQ(fileText(daily_ / "zelmora-napi-2000-01-01-0000.sql"), foreign);
+    expectNothingChanged(before, serverPicture());
+    // The newest copy restores the registry.
+    const auto copied = local_server::registryState();
+    local_server::query("DROP DATABASE zelmora");
+    local_server::runScript((daily_ / made[2]).string());
+    EXPECT_EQ(differences(copied, local_server::registryState()), "");
+}
+
+// A configured folder that is not there (a share not mounted) is a failed copy: said, recorded,
+// exit 10; the program neither makes it nor writes anywhere else.
+TEST_F(DailyCopy, AMissingConfiguredFolderFailsAndNothingIsWritten)
+{
+    prepare(Registry::inUse);
+    const fs::path missing = folder_ / "nincs meg ő" / "napi";
+    writeSettings("mappa=" + missing.string() + "\n");
+
+    const ProgramRun result = runDaily();
+    EXPECT_EQ(result.exitCode, 10) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_NE(result.err.find(missing.string()), std::string::npos) << result;
+    EXPECT_NE(status().find("eredmeny=failed"), std::string::npos) << status();
+    EXPECT_NE(status().find("hiba="), std::string::npos) << status();
+    EXPECT_FALSE(fs::exists(folder_ / "nincs meg ő"));
+    EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"beállítások"}));
+    EXPECT_EQ(namesIn(home_), (std::vector<std::string>{"napi-masolat-allapot.ini", "napi-masolat.ini"}));
+}
+
+// No registry database: nothing to copy, said in the log, status "nothing", exit 0.
+TEST_F(DailyCopy, WithoutARegistryDoesNothingAndSaysSo)
+{
+    prepare(Registry::none);
+    fs::create_directory(daily_);
+    writeSettings("mappa=" + daily_.string() + "\n");
+
+    const ProgramRun result = runDaily();
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.out, "") << result;
+    EXPECT_NE(result.err.find("nincs zelmora adatbázis"), std::string::npos) << result;
+    EXPECT_NE(status().find("eredmeny=nothing"), std::string::npos) << status();
+    EXPECT_EQ(namesIn(daily_), std::vector<std::string>());
+}
+
+// Switched off: nothing is made or recorded, exit 0.
+TEST_F(DailyCopy, SwitchedOffDoesNothing)
+{
+    prepare(Registry::inUse);
+    fs::create_directory(daily_);
+    writeSettings("bekapcsolva=false\nmappa=" + daily_.string() + "\n");
+
+    const ProgramRun result = runDaily();
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_NE(result.err.find("ki van kapcsolva"), std::string::npos) << result;
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(namesIn(daily_), std::vector<std::string>());
+}
 
 } // namespace
 

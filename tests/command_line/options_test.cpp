@@ -30,6 +30,7 @@ struct Accepted {
     bool yes;
     bool passwordFromStandardInput;
     std::string copyFolder;
+    bool daily = false;
 };
 
 class AcceptedCommandLine : public testing::TestWithParam<Accepted> {};
@@ -42,6 +43,7 @@ TEST_P(AcceptedCommandLine, GivesItsCommandAndOptions)
     EXPECT_EQ(options.yes, line.yes);
     EXPECT_EQ(options.passwordFromStandardInput, line.passwordFromStandardInput);
     EXPECT_EQ(options.copyFolder.toStdString(), line.copyFolder);
+    EXPECT_EQ(options.daily, line.daily);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"sameCommandTwice", {"--create", "--create"}, Command::create, false, false, ""},
         Accepted{"helpWinsOverTheCommand", {"--create", "--help", "--yes"}, Command::help, true, false, ""},
         Accepted{"version", {"--version"}, Command::version, false, false, ""},
-        Accepted{"shortHelp", {"-h"}, Command::help, false, false, ""}),
+        Accepted{"shortHelp", {"-h"}, Command::help, false, false, ""},
+        Accepted{"copy", {"--copy"}, Command::copy, false, false, ""},
+        Accepted{"dailyCopy", {"--daily", "--copy"}, Command::copy, false, false, "", true}),
     [](const testing::TestParamInfo<Accepted>& info) { return info.param.name; });
 
 struct Refused {
@@ -89,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"strayArgument", {"--create", "titok"}, "Fölösleges argumentum: titok"},
         Refused{"copyFolderWithoutFolder", {"--create", "--copy-folder"}, "mappa neve"},
         Refused{"copyFolderEmpty", {"--create", "--copy-folder="}, "mappa neve"},
-        Refused{"removalTakesNoPassword", {"--remove", "--password-stdin"}, "nem kér jelszót"}),
+        Refused{"removalTakesNoPassword", {"--remove", "--password-stdin"}, "nem kér jelszót"},
+        Refused{"dailyWithoutTheCopy", {"--create", "--daily"}, "csak a --copy mellé"},
+        Refused{"dailyAlone", {"--daily"}, "Nincs parancs"},
+        Refused{"dailyWithACopyFolder", {"--copy", "--daily", "--copy-folder", "/srv/x"}, "beállításaiból"}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 // The first line of the help names the program that opens the windows: on Windows the console
@@ -104,6 +111,13 @@ TEST(Help, NamesTheWindowedProgramAndTheCommand)
         EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  ") + QString::fromLatin1(command) + QStringLiteral(" --create")))
             << lines[2].toStdString();
     }
+}
+
+TEST(Help, ListsTheDailyCopy)
+{
+    const QString help = command_line::helpText(QStringLiteral("zelmora-setup"));
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  zelmora-setup --copy --daily\n"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --copy --daily    a napi másolat"))) << help.toStdString();
 }
 
 } // namespace

@@ -14,7 +14,9 @@ package=$(ls "$work"/out/zelmora-setup_*.deb)
 
 # Exactly these files (folders aside).
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/zelmora-setup ./usr/libexec/zelmora-setup/zelmora-setup \
+expected=$(printf '%s\n' ./etc/cron.daily/zelmora-setup ./etc/zelmora-setup/napi-masolat.ini \
+    ./lib/systemd/system/zelmora-setup-napi.service ./lib/systemd/system/zelmora-setup-napi.timer \
+    ./usr/bin/zelmora-setup ./usr/libexec/zelmora-setup/zelmora-setup \
     ./usr/libexec/zelmora-setup/zelmora-setup-console \
     ./usr/share/applications/zelmora-setup.desktop \
     ./usr/share/icons/hicolor/scalable/apps/zelmora-setup.svg \
@@ -63,6 +65,64 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --vers
 [ "$version" = "zelmora-setup 2.0" ] || fail "--version printed: $version"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help | grep -q -- '--account-only' \
     || fail "--help without a display"
+
+# The daily copy: the timer and its service, enabled by the maintainer scripts; cron's script
+# only where systemd does not run; the settings a conffile.
+dpkg-deb -e "$package" "$work/control"
+[ "$(cat "$work/control/conffiles")" = "$(printf '%s\n' /etc/cron.daily/zelmora-setup /etc/zelmora-setup/napi-masolat.ini)" ] \
+    || fail "conffiles: $(cat "$work/control/conffiles")"
+for script in postinst prerm postrm; do
+    [ -x "$work/control/$script" ] || fail "no $script"
+    sh -n "$work/control/$script" || fail "$script does not parse"
+    grep -q 'zelmora-setup-napi.timer' "$work/control/$script" || fail "$script leaves the timer alone"
+done
+grep -q 'deb-systemd-helper enable "$timer"' "$work/control/postinst" || fail "postinst does not enable the timer"
+units="$work/root/lib/systemd/system"
+service="$units/zelmora-setup-napi.service" timer="$units/zelmora-setup-napi.timer"
+for line in 'Type=oneshot' 'ExecStart=/usr/bin/zelmora-setup --copy --daily' 'Nice=19' 'IOSchedulingClass=idle'; do
+    grep -qx "$line" "$service" || fail "the service lacks $line"
+done
+grep -q '^TimeoutStartSec=' "$service" || fail "the service's start has no bound"
+for line in 'OnCalendar=daily' 'Persistent=true' 'WantedBy=timers.target'; do
+    grep -qx "$line" "$timer" || fail "the timer lacks $line"
+done
+grep -q '^RandomizedDelaySec=' "$timer" || fail "the timer has no randomized delay"
+if command -v systemd-analyze >/dev/null 2>&1; then
+    # The command as the installed package has it, at the unpacked path (verify checks it is there).
+    mkdir "$work/units"
+    sed "s|/usr/bin/zelmora-setup|$work/root/usr/bin/zelmora-setup|" "$service" >"$work/units/zelmora-setup-napi.service"
+    cp "$timer" "$work/units/"
+    systemd-analyze verify --man=no "$work/units/zelmora-setup-napi.timer" "$work/units/zelmora-setup-napi.service" \
+        || fail "systemd-analyze verify"
+fi
+cron="$work/root/etc/cron.daily/zelmora-setup"
+[ -x "$cron" ] || fail "cron's script is not executable"
+sh -n "$cron" || fail "cron's script does not parse"
+grep -qx '\[ -d /run/systemd/system \] && exit 0' "$cron" || fail "cron's script also runs under systemd"
+grep -q -- '/usr/bin/zelmora-setup --copy --daily' "$cron" || fail "cron's script runs another command"
+
+# The service's command by hand (the unpacked console program, which /usr/bin/zelmora-setup runs
+# for root), with the shipped settings in a folder of its own and the daily folder in $work.
+daily_home="$work/napi beállítások" daily_folder="$work/napi mentések ő"
+mkdir "$daily_home" "$daily_folder"
+sed "s|^mappa=.*|mappa=$daily_folder|; s|^megtart=.*|megtart=1|" "$work/root/etc/zelmora-setup/napi-masolat.ini" \
+    >"$daily_home/napi-masolat.ini"
+daily_command=$(sed -n 's|^ExecStart=/usr/bin/zelmora-setup ||p' "$service")
+for run in 1 2; do
+    # shellcheck disable=SC2086 # the service's arguments, split as systemd splits them
+    daily_output=$(ZELMORA_DAILY_COPY_HOME="$daily_home" "$console_program" $daily_command 2>&1) \
+        || fail "the daily copy, run $run: exit code $?: $daily_output"
+done
+status_file="$daily_home/napi-masolat-allapot.ini"
+[ -f "$status_file" ] || fail "the daily copy left no status: $daily_output"
+if [ -n "$(mariadb -N -e "SHOW DATABASES LIKE 'zelmora'")" ]; then
+    grep -qx 'eredmeny=ok' "$status_file" || fail "status: $(cat "$status_file")"
+    copies=$(find "$daily_folder" -name 'zelmora-napi-*.sql' | wc -l)
+    [ "$copies" -eq 1 ] || fail "$copies daily copies kept with megtart=1: $(ls "$daily_folder")"
+else
+    grep -qx 'eredmeny=nothing' "$status_file" || fail "status without a registry: $(cat "$status_file")"
+    [ -z "$(ls -A "$daily_folder")" ] || fail "a daily copy without a registry: $(ls "$daily_folder")"
+fi
 
 # The unpacked program starts, shows its main window after the splash, and ends when the
 # window is closed.
