@@ -14,8 +14,11 @@
 # `zelmora-setup --restore FILE` (ZELMORA_APP_PASSWORD the same password) must give 0, and then:
 #   - zelmora logs in with its password over TCP and reads the office's rows;
 #   - each table has the old one's engine, rows and content digest (the rows as the same client,
-#     the machine's mariadb-dump, writes them, in primary key order; CHECKSUM TABLE is printed
-#     beside, and told apart: the two servers compute it differently for the same rows);
+#     the machine's mariadb-dump, writes them, in primary key order). CHECKSUM TABLE is only
+#     printed beside: for a row with a NULL in a fixed-width column (INT, CHAR, DATE, DECIMAL,
+#     TEXT) MySQL 9.7 and MariaDB 11.8 give different checksums for the same rows (MariaDB's
+#     is the same for an INT NULL and a CHAR(1) NULL: it leaves out a NULL field's bytes), and
+#     the same where the NULLs are in VARCHAR columns only, or there are none;
 #   - the view has the old one's rows, definer, security and check option, and its definition
 #     is the one the new server makes of the old server's text;
 #   - the trigger and the function have the old ones' definitions; a lessee added by zelmora
