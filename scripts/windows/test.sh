@@ -2,7 +2,8 @@
 # Builds the Windows program (scripts/windows/build.sh) and runs its tests under Wine on a
 # private Xvfb display: the cross-compiled tests that need no server tools, the exe's resources,
 # the installer, and the installed program end to end against the local server and against
-# MySQL 9.7 from a chroot (scripts/server-chroot.sh), with the Linux build as its reference.
+# MySQL 9.7 from a chroot (scripts/server-chroot.sh), with the Linux build as its reference, and
+# the move from the Windows program on MySQL 9.7 to the Linux program on MariaDB 11.8.
 # Arguments go on to ctest, e.g. `-R windows_end_to_end_mysql` for one test.
 set -euo pipefail
 source "$(dirname "$0")/../lib/as-root.sh"
@@ -15,7 +16,7 @@ bash scripts/windows/packages.sh
 
 source scripts/lib/compiler-cache.sh
 cmake --preset default >/dev/null
-cmake --build build --target create_sequence_tool
+cmake --build build --target create_sequence_tool zelmora-setup
 
 # Wine's server folders and other temporary files stay in a folder of this run's own.
 TMPDIR=$(mktemp -d /tmp/zelmora-windows-tests.XXXXXX)
@@ -37,5 +38,5 @@ setxkbmap -layout hu
 
 # Tests without a window run beside those with one: each has its own Wine prefix, Unix user and
 # network namespace, and a RESOURCE_LOCK for what they share (tests/wine/CMakeLists.txt).
-ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" \
+ZELMORA_REFERENCE_TOOL="$PWD/build/bench/create_sequence_tool" ZELMORA_LINUX_PROGRAM="$PWD/build/app/zelmora-setup" \
     ctest --test-dir build-windows --output-on-failure --parallel "$(nproc)" "$@"
