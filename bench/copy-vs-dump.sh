@@ -33,24 +33,24 @@ timed() {
     read -r seconds peak <"$work/time"
     echo "$seconds" >>"$work/$name"; echo "$peak" >>"$work/$name-peak"
 }
-copy=(build/bench/registry_copy_tool "$work/copies")
-dump=(mariadb-dump --socket="$MYSQL_UNIX_PORT" --databases zelmora)
+copy_command=(build/bench/registry_copy_tool "$work/copies")
+dump_command=(mariadb-dump --socket="$MYSQL_UNIX_PORT" --databases zelmora)
 # mydumper -t N: one file per table (its chunks of --rows took several times as long on these
 # MyISAM tables, see docs/developing.md).
-mydumper=(mydumper --socket="$MYSQL_UNIX_PORT" -B zelmora -o "$work/mydumper")
+mydumper_command=(mydumper --socket="$MYSQL_UNIX_PORT" -B zelmora -o "$work/mydumper")
 
 for _ in $(seq "$runs"); do
     rm -rf "$work/copies"
-    timed ours "${copy[@]}" >"$work/report"
+    timed ours "${copy_command[@]}" >"$work/report"
     # Writing alone: the same process less what came after its last statement to the server
     # (syncing the file and the check).
     awk -v wall="$(tail -n 1 "$work/ours")" '/^seconds/ {s = $2} /^writing_seconds/ {w = $2}
         END {printf "%.2f\n", wall - (s - w)}' "$work/report" >>"$work/ours-writing"
     awk '/^rss_before_kb/ {b = $2} /^rss_peak_kb/ {p = $2} END {print p - b}' "$work/report" >>"$work/ours-growth"
-    timed dump "${dump[@]}" >"$work/dump.sql"
+    timed dump "${dump_command[@]}" >"$work/dump.sql"
     for n in 1 $threads; do
         rm -rf "$work/mydumper"
-        timed "mydumper-$n" "${mydumper[@]}" -t "$n"
+        timed "mydumper-$n" "${mydumper_command[@]}" -t "$n"
     done
 done
 sizes="$(du -k "$work"/copies/*.sql | cut -f1) KiB (mariadb-dump: $(du -k "$work/dump.sql" | cut -f1) KiB, mydumper: $(du -sk "$work/mydumper" | cut -f1) KiB)"
@@ -78,10 +78,10 @@ with_writer() {
 for _ in $(seq "$writer_runs"); do
     with_writer nothing sleep 0.5
     rm -rf "$work/copies"
-    with_writer ours "${copy[@]}"
-    with_writer dump "${dump[@]}"
+    with_writer ours "${copy_command[@]}"
+    with_writer dump "${dump_command[@]}"
     rm -rf "$work/mydumper"
-    with_writer mydumper "${mydumper[@]}" -t 1
+    with_writer mydumper "${mydumper_command[@]}" -t 1
 done
 
 m() { median <"$work/$1"; }

@@ -38,9 +38,10 @@ start_private_server() {
         { cat "$private_server/error.log" >&2; return 1; }
 }
 
-# The command-line client on the bench's own server (a program run through /usr/bin/time is given
-# --socket="$MYSQL_UNIX_PORT" itself).
-mariadb() { command mariadb --socket="$MYSQL_UNIX_PORT" "$@"; }
+# The command-line client on the bench's own server once it runs (a program run through
+# /usr/bin/time is given --socket="$MYSQL_UNIX_PORT" itself); before, and in the benches that use
+# none, on the machine's.
+mariadb() { command mariadb ${MYSQL_UNIX_PORT:+--socket="$MYSQL_UNIX_PORT"} "$@"; }
 
 stop_private_server() {
     [ -n "${private_server_pid:-}" ] || return 0
@@ -52,8 +53,10 @@ stop_private_server() {
 # The registry with the sample rows and a million lessees in all, in the bench's own server (the
 # ZELMORA_APP_PASSWORD the caller exported).
 make_million_lessees() {
-    [ -n "${MYSQL_UNIX_PORT:-}" ] && [ "$(mariadb -N -e 'SELECT @@socket')" = "$MYSQL_UNIX_PORT" ] ||
-        { echo "the bench's own server is not running (start_private_server)" >&2; return 1; }
+    if [ -z "${MYSQL_UNIX_PORT:-}" ] || [ "$(mariadb -N -e 'SELECT @@socket')" != "$MYSQL_UNIX_PORT" ]; then
+        echo "the bench's own server is not running (start_private_server)" >&2
+        return 1
+    fi
     build/bench/create_sequence_tool create-once >/dev/null
     mariadb -e "INSERT INTO zelmora.berlo (bNev, bIrszam, bHelyseg, bUtca, bAdoszam, bMegjegyzes)
                 SELECT CONCAT('Bérlő ', seq), '6947', 'Nyárkapu', 'Fő utca 1.', '12345678-1-12',

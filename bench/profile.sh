@@ -37,6 +37,7 @@ for tool in copy restore; do
     echo "== $tool: perf stat -r $runs"
     perf stat -r "$runs" -e task-clock,context-switches,page-faults -- "${once[@]}" >/dev/null 2>"$work/stat"
     grep -E 'task-clock|context-switches|elapsed' "$work/stat"
+    # shellcheck disable=SC2016  # the inner shell expands them
     perf record -q --call-graph dwarf,16384 -F 1000 -o "$out/$tool.data" -- \
         bash -c 'for _ in $(seq "$1"); do "${@:2}" >/dev/null; done' - "$runs" "${once[@]}" 2>/dev/null
     echo "== $tool: shares of our process's CPU time (perf record --call-graph dwarf)"
