@@ -20,6 +20,8 @@
 #include "user_side/restore_messages.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -133,6 +135,12 @@ MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin 
     restoreButton->setToolTip(QStringLiteral("A program egy korábbi másolatának visszaállítása"));
     setTabOrder(removeButton, restoreButton);
     connect(restoreButton, &QPushButton::clicked, this, &MainWindow::restoreFromCopy);
+    // A copy whenever the office wants one, above the way back from it.
+    copyButton = addButton(this, "Button5", QStringLiteral("Másolat &készítése…"), {264, 184, 160, 25});
+    copyButton->setAccessibleName(QStringLiteral("Másolat készítése…"));
+    copyButton->setToolTip(QStringLiteral("Másolat a zelmora adatbázisról, most"));
+    setTabOrder(removeButton, copyButton);
+    connect(copyButton, &QPushButton::clicked, this, &MainWindow::makeCopy);
 
     copyStatusLabel = addLabel(this, QStringLiteral("LabelMasolat"), {}, {16, 248});
     copyStatusLabel->setWordWrap(true);
@@ -231,6 +239,8 @@ provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperati
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
     using Ending = provisioning::OperationOutcome::Ending;
+    if (outcome.operation == provisioning::RegistryOperation::copy && showRequestedCopyOutcome(outcome))
+        return;
     const QString copyNote = user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation);
     switch (outcome.ending) {
     case Ending::done:
@@ -269,6 +279,29 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
     }
 }
 
+bool MainWindow::showRequestedCopyOutcome(const provisioning::OperationOutcome& outcome)
+{
+    using Ending = provisioning::OperationOutcome::Ending;
+    switch (outcome.ending) {
+    case Ending::done:
+        message_boxes::showPlain(user_side::copyMadeMessage(QString::fromStdString(outcome.copyPath),
+                                                            outcome.copied.value_or(provisioning::CopyContents{})));
+        return true;
+    case Ending::noRegistry:
+        message_boxes::showWarning(user_side::noRegistryToCopyMessage());
+        return true;
+    case Ending::copyStopped:
+        message_boxes::showWarning(user_side::requestedCopyStoppedMessage());
+        return true;
+    case Ending::copyFailed:
+        message_boxes::showError(user_side::requestedCopyFailedMessage(
+            requestedCopy_ ? requestedCopy_->folder : copyFolder, QString::fromStdString(outcome.copyFailure)));
+        return true;
+    default:
+        return false;
+    }
+}
+
 provisioning::DataLossAnswer MainWindow::askBeforeDataLoss(provisioning::RegistryOperation operation,
                                                            const provisioning::RegistryInUse& inUse)
 {
@@ -286,7 +319,11 @@ std::optional<std::string> MainWindow::applicationPassword()
 provisioning::CopyOutcome MainWindow::copyRegistry(provisioning::Connection& connection,
                                                     std::uint64_t rowsInAll)
 {
-    return copyWithProgress(connection, copyFolder, rowsInAll, this);
+    if (requestedCopy_)
+        return copyWithProgress(connection, requestedCopy_->folder, rowsInAll, requestedCopyTexts(),
+                                requestedCopy_->owner, this);
+    return copyWithProgress(connection, copyFolder, rowsInAll, copyBeforeDataLossTexts(),
+                            user_side::copy_folder::Owner::program, this);
 }
 
 void MainWindow::report(int k, const std::string& text)
@@ -331,6 +368,29 @@ void MainWindow::restoreFromFile(const QString& file)
         return;
     restoreFile_ = file;
     runOperation(provisioning::RegistryOperation::restore);
+}
+
+void MainWindow::makeCopy()
+{
+    if (deferredWhileRunning([this] { makeCopy(); }))
+        return;
+    RequestedCopy copy{copyFolder, user_side::copy_folder::Owner::program};
+    switch (message_boxes::askWhereToCopy(user_side::copyPlaceQuestion(copyFolder))) {
+    case message_boxes::CopyPlace::copyFolder:
+        break;
+    case message_boxes::CopyPlace::otherFolder:
+        // A USB stick or a network share: the user's own folder, left as it is.
+        copy = {QFileDialog::getExistingDirectory(this, QStringLiteral("A másolat mappája"), QDir::homePath()),
+                user_side::copy_folder::Owner::user};
+        if (copy.folder.isEmpty())
+            return;
+        break;
+    case message_boxes::CopyPlace::none:
+        return;
+    }
+    requestedCopy_ = std::move(copy);
+    const auto over = qScopeGuard([this] { requestedCopy_.reset(); });
+    runOperation(provisioning::RegistryOperation::copy);
 }
 
 } // namespace gui

@@ -2,6 +2,7 @@
 
 #include "provisioning/connection/failure.h"
 #include "provisioning/operation/registry_operation.h"
+#include "user_side/copy_folder.h"
 
 #include <QWidget>
 
@@ -50,6 +51,7 @@ public:
     QLabel* warningFirstLine = nullptr;    // Label77
     QLabel* warningSecondLine = nullptr;   // Label9
     QPushButton* restoreButton = nullptr;  // Button4, "Visszaállítás másolatból…"
+    QPushButton* copyButton = nullptr;     // Button5, "Másolat készítése…"
     // Where the copy made before data is lost goes (copy_folder::standard()).
     QString copyFolder;
     // At the bottom, once start-up gave it: the last copy, the daily copy on or off, and in red
@@ -69,6 +71,10 @@ public:
     void restoreFromCopy();
     // The same for the copy in file, chosen already.
     void restoreFromFile(const QString& file);
+    // A copy whenever the user wants one: asks whether it goes to the copy folder or to another
+    // folder the user chooses, makes it with a progress window with "Mégse", whoever else uses
+    // the registry, and says where it is and what it holds.
+    void makeCopy();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +86,9 @@ private:
     bool deferredWhileRunning(std::function<void()> action);
     void runOperation(provisioning::RegistryOperation operation);
     void showOutcome(const provisioning::OperationOutcome& outcome);
+    // How a copy asked for ended, where that has a box of its own; false for the endings every
+    // operation shows alike.
+    bool showRequestedCopyOutcome(const provisioning::OperationOutcome& outcome);
     void setProgress(int k, const QString& text);
     void showFailure(const provisioning::Failure& failure, const QString& copyNote = {});
 
@@ -101,6 +110,12 @@ private:
     std::optional<std::string> password_;
     QString restoreFile_;                       // the copy a restore reads
     ProgressWindow* restoreProgress_ = nullptr;  // while a restore runs
+    // Where a copy asked for goes, and whose folder that is; while it runs.
+    struct RequestedCopy {
+        QString folder;
+        user_side::copy_folder::Owner owner = user_side::copy_folder::Owner::program;
+    };
+    std::optional<RequestedCopy> requestedCopy_;
     bool running_ = false;                      // while an operation runs
     std::function<void()> afterOperation_;      // what was asked for meanwhile
 };

@@ -104,6 +104,24 @@ provisioning::DataLossAnswer askBeforeDataLoss(const QString& question, bool off
     return DataLossAnswer::keepData;
 }
 
+CopyPlace askWhereToCopy(const QString& question)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("CopyPlaceQuestion"));
+    prepare(box, QMessageBox::Question, programTitle(), question);
+    QPushButton* here = box.addButton(QStringLiteral("&Ide"), QMessageBox::AcceptRole);
+    QPushButton* other = box.addButton(QStringLiteral("&Másik mappa…"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Mégse"), QMessageBox::RejectRole);
+    box.setDefaultButton(here);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == here)
+        return CopyPlace::copyFolder;
+    if (box.clickedButton() == other)
+        return CopyPlace::otherFolder;
+    return CopyPlace::none;
+}
+
 void showError(const QString& failureText, const QString& note)
 {
     showOk("ErrorBox", QMessageBox::Critical, withFullStop(failureText), note);

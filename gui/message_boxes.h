@@ -20,6 +20,13 @@ bool confirm(const QString& message);
 // Escape and the close box keep the data.
 provisioning::DataLossAnswer askBeforeDataLoss(const QString& question, bool offerAccountOnly = false);
 
+// Where a copy asked for goes, as the user answered.
+enum class CopyPlace { copyFolder, otherFolder, none };
+
+// Question icon, the program's title as caption, "&Ide" (the copy folder, the default),
+// "&Másik mappa…" and "Mégse", the escape button, which the close box presses too.
+CopyPlace askWhereToCopy(const QString& question);
+
 // Warning icon, the program's title as caption, one "OK" that Enter and Escape press; for what
 // keeps an operation from starting or stopped it. A note, when given, stands below the message.
 void showWarning(const QString& message, const QString& note = {});

@@ -69,23 +69,37 @@ void ProgressWindow::reject()
 }
 
 provisioning::CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
-                                            std::uint64_t rowsInAll, QWidget* parent)
+                                            std::uint64_t rowsInAll, const ProgressTexts& texts,
+                                            user_side::copy_folder::Owner owner, QWidget* parent)
 {
-    ProgressWindow window({QStringLiteral("Copy"), programTitle() + QStringLiteral(" – másolat"),
-                           QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"),
-                           QStringLiteral("A táblák listája…"),
-                           QStringLiteral("A másolás leáll; a program nem töröl semmit…")},
-                          parent);
+    ProgressWindow window(texts, parent);
     window.show();
     return runOffTheUiThread([&] {
-        return user_side::copyToFolder(connection, folder, [&](const provisioning::CopyProgress& progress) {
-            if (window.stopRequested())
-                throw provisioning::OperationStopped();
-            // Named as the question named them: "bérlők: 3 sor", "„sajat” tábla: 12 sor".
-            window.post(user_side::tableRows(progress.table, progress.tableRows),
-                        user_side::percentDone(progress.rowsInAll, rowsInAll));
-        });
+        return user_side::copyToFolder(
+            connection, folder,
+            [&](const provisioning::CopyProgress& progress) {
+                if (window.stopRequested())
+                    throw provisioning::OperationStopped();
+                // Named as the question named them: "bérlők: 3 sor", "„sajat” tábla: 12 sor".
+                window.post(user_side::tableRows(progress.table, progress.tableRows),
+                            user_side::percentDone(progress.rowsInAll, rowsInAll));
+            },
+            owner);
     });
+}
+
+ProgressTexts copyBeforeDataLossTexts()
+{
+    return {QStringLiteral("Copy"), programTitle() + QStringLiteral(" – másolat"),
+            QStringLiteral("Másolat készül a zelmora adatbázisról, mielőtt bármi törlődne…"),
+            QStringLiteral("A táblák listája…"), QStringLiteral("A másolás leáll; a program nem töröl semmit…")};
+}
+
+ProgressTexts requestedCopyTexts()
+{
+    return {QStringLiteral("Copy"), programTitle() + QStringLiteral(" – másolat"),
+            QStringLiteral("Másolat készül a zelmora adatbázisról…"), QStringLiteral("A táblák listája…"),
+            QStringLiteral("A másolás leáll; a félkész fájl törlődik…")};
 }
 
 ProgressTexts restoreProgressTexts()

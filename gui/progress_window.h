@@ -1,6 +1,7 @@
 #pragma once
 
 #include "provisioning/operation/registry_operation.h"
+#include "user_side/copy_folder.h"
 
 #include <QDialog>
 #include <QString>
@@ -56,12 +57,17 @@ private:
     std::atomic<bool> stopRequested_ = false;
 };
 
-// Writes the registry's copy to a new file in folder (copyToFolder) on a thread of its own,
-// while the progress window keeps the program responding; the connection is used by that
-// thread alone until this returns. "Mégse" stops it. A refusal of the reading for the account's
-// rights is raised here, as copyToFolder raises it.
+// Writes the registry's copy to a new file in folder (copyToFolder, for the folder's owner) on
+// a thread of its own, while the progress window, saying texts, keeps the program responding;
+// the connection is used by that thread alone until this returns. "Mégse" stops it. A refusal of
+// the reading for the account's rights is raised here, as copyToFolder raises it.
 provisioning::CopyOutcome copyWithProgress(provisioning::Connection& connection, const QString& folder,
-                                            std::uint64_t rowsInAll, QWidget* parent);
+                                            std::uint64_t rowsInAll, const ProgressTexts& texts,
+                                            user_side::copy_folder::Owner owner, QWidget* parent);
+
+// The copy's progress window ("CopyProgress") before data is lost, and for a copy asked for.
+ProgressTexts copyBeforeDataLossTexts();
+ProgressTexts requestedCopyTexts();
 
 // The restore's progress window ("RestoreProgress"), up from the restore's first progress on.
 ProgressTexts restoreProgressTexts();

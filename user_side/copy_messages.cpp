@@ -60,4 +60,21 @@ QString copyStoppedMessage()
                           "az adatbázis nem változott.");
 }
 
+QString copyPlaceQuestion(const QString& copyFolder)
+{
+    return QStringLiteral("Hová kerüljön a zelmora adatbázis másolata?\n"
+                          "\n"
+                          "A program másolatainak mappája:\n"
+                          "    %1\n"
+                          "\n"
+                          "Más helyre (például pendrive-ra vagy hálózati mappába) a „Másik mappa…” gombbal "
+                          "teheti.")
+        .arg(QDir::toNativeSeparators(copyFolder));
+}
+
+QString requestedCopyStoppedMessage()
+{
+    return QStringLiteral("A másolat készítését leállította; nem készült fájl.");
+}
+
 } // namespace user_side

@@ -26,4 +26,10 @@ QString noRegistryToCopyMessage();
 // The user stopped the copy: nothing was deleted.
 QString copyStoppedMessage();
 
+// Where a copy asked for in the window goes: the program's copy folder, or one the user chooses.
+QString copyPlaceQuestion(const QString& copyFolder);
+
+// The user stopped a copy asked for: no file was left.
+QString requestedCopyStoppedMessage();
+
 } // namespace user_side

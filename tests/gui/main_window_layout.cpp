@@ -24,6 +24,11 @@ void verifyMainWindowLayout(gui::MainWindow& form)
     QCOMPARE(form.createButton->toolTip(), QStringLiteral("Az üres adatbázis létrehozása"));
     QCOMPARE(form.removeButton->text(), QStringLiteral("Adatbásis törlése"));
     QCOMPARE(form.removeButton->geometry(), QRect(272, 72, 99, 25));
+    // The copy on request above the way back from a copy, below the warning.
+    QCOMPARE(form.copyButton->text(), QStringLiteral("Másolat &készítése…"));
+    QCOMPARE(form.copyButton->geometry(), QRect(264, 184, 160, 25));
+    QCOMPARE(form.restoreButton->text(), QStringLiteral("&Visszaállítás másolatból…"));
+    QCOMPARE(form.restoreButton->geometry(), QRect(264, 216, 160, 25));
     // The object names that tests and automation find the controls by.
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.findChild<QLabel*>("Label55"), form.heading);
@@ -31,11 +36,17 @@ void verifyMainWindowLayout(gui::MainWindow& form)
     QCOMPARE(form.findChild<QPushButton*>("Button3"), form.removeButton);
     QCOMPARE(form.findChild<QLabel*>("Label77"), form.warningFirstLine);
     QCOMPARE(form.findChild<QLabel*>("Label9"), form.warningSecondLine);
+    QCOMPARE(form.findChild<QPushButton*>("Button4"), form.restoreButton);
+    QCOMPARE(form.findChild<QPushButton*>("Button5"), form.copyButton);
 
     QVERIFY(activate(&form));  // focus moves within the active window only
     form.createButton->setFocus();
     QTest::keyClick(&form, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.removeButton);
+    QTest::keyClick(&form, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.copyButton);
+    QTest::keyClick(&form, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.restoreButton);
 
     for (int k = 1; k <= 8; ++k) {
         auto* label = form.findChild<QLabel*>(QStringLiteral("Label%1").arg(k));
@@ -48,4 +59,8 @@ void verifyMainWindowLayout(gui::MainWindow& form)
     QCOMPARE(form.warningFirstLine->pos(), QPoint(264, 136));
     QCOMPARE(form.warningSecondLine->text(), QStringLiteral(" nem lehet visszaállitani!"));
     QCOMPARE(form.warningSecondLine->pos(), QPoint(264, 152));
+    // The copy's button covers no other control.
+    for (const QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(control == form.copyButton || !control->geometry().intersects(form.copyButton->geometry()),
+                 qPrintable(control->objectName()));
 }
