@@ -191,10 +191,10 @@ struct CopyPlace {
 // and then after its copy, whose progress goes to standard error as the labels' texts do.
 class CommandFrontEnd final : public provisioning::OperationFrontEnd {
 public:
-    CommandFrontEnd(const Options& options, CopyPlace copyPlace, const std::optional<std::string>& password,
+    CommandFrontEnd(const Options& options, const CopyPlace& copyPlace, const std::optional<std::string>& password,
                     StatementStop& statementStop)
-        : statementStop_(statementStop), yes_(options.yes), copyFolder_(std::move(copyPlace.folder)),
-          restoreFile_(options.restoreFile), folderOwner_(copyPlace.owner), stem_(std::move(copyPlace.stem)),
+        : statementStop_(statementStop), yes_(options.yes), copyFolder_(copyPlace.folder),
+          restoreFile_(options.restoreFile), folderOwner_(copyPlace.owner), stem_(copyPlace.stem),
           password_(password)
     {
     }

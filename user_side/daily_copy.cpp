@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <vector>
 
@@ -50,10 +51,10 @@ QString resultName(Result result)
 
 std::optional<Result> resultNamed(const QString& name)
 {
-    for (const Result result : {Result::ok, Result::failed, Result::nothing})
-        if (name == resultName(result))
-            return result;
-    return std::nullopt;
+    static constexpr std::array results{Result::ok, Result::failed, Result::nothing};
+    const auto found = std::find_if(results.begin(), results.end(),
+                                    [&](Result result) { return name == resultName(result); });
+    return found == results.end() ? std::nullopt : std::optional(*found);
 }
 
 void checkStatus(const QSettings& settings, const QString& file, const QString& what)

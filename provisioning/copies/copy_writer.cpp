@@ -651,9 +651,10 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
         // The locked tables first, so that writers wait only for their rows.
         std::stable_partition(tables.begin(), tables.end(), [](const Table& table) { return !table.transactional; });
         OneMoment moment(connection, tables);
-        std::vector<std::string> definitions;
-        for (const Table& table : tables)
-            definitions.push_back(portable(shownDefinition(moment.readerOf(table), "SHOW CREATE TABLE", 1, table.name)));
+        std::vector<std::string> definitions(tables.size());
+        std::transform(tables.begin(), tables.end(), definitions.begin(), [&](const Table& table) {
+            return portable(shownDefinition(moment.readerOf(table), "SHOW CREATE TABLE", 1, table.name));
+        });
         for (std::size_t k = 0; k < tables.size(); ++k) {
             const Table& table = tables[k];
             if (table.transactional)
