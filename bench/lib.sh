@@ -26,7 +26,9 @@ need_commands() {
 start_private_server() {
     private_server=$1
     mkdir -p "$private_server"
-    mariadb-install-db --no-defaults --user=root --datadir="$private_server/data" \
+    # No --user: with one, the script also hands the machine's PAM helper folder
+    # (auth_pam_tool_dir) to that user, which breaks PAM logins on the machine's server.
+    mariadb-install-db --no-defaults --datadir="$private_server/data" \
         --auth-root-authentication-method=socket --skip-test-db >"$private_server/install.log" 2>&1
     mariadbd --no-defaults --user=root --datadir="$private_server/data" --skip-networking \
         --socket="$private_server/mysqld.sock" --pid-file="$private_server/mysqld.pid" \
