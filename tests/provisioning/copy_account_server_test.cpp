@@ -25,7 +25,7 @@ namespace {
 // Quotes, a backslash, a comment sign, blanks and Hungarian letters: the option file's escaping
 // and the statements' both.
 const std::string kPassword = "má\"so' #l;a\\t ő-ű ";
-constexpr const char* kOtherDatabase = "zelmora_masolat_proba";
+constexpr const char* kOtherDatabase = "masolat_proba_idegen";
 
 class CopyAccountOnServer : public testing::Test {
 protected:

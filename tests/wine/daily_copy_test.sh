@@ -118,8 +118,8 @@ path=$(tr -d '\r' <"$out")
 copy="$drive/$(tr '\\' / <<<"${path:3}")"
 [ -f "$copy" ] || fail "no copy at $copy"
 grep -q 'bérlők: 3 sor' "$err" || fail "the copy's check did not name the rows"$'\n'"$(what_ran)"
-for object in 'VIEW `helyseges_berlok`' 'TRIGGER `berlo_megjegyzes`' 'PROCEDURE `berlok_szama`'; do
-    grep -q "$object" "$copy" || fail "the copy has no $object"
+for object in 'VIEW (`zelmora`\.)?`helyseges_berlok`' 'TRIGGER `berlo_megjegyzes`' 'PROCEDURE `berlok_szama`'; do
+    grep -qE "$object" "$copy" || fail "the copy has no $object:"$'\n'"$(grep -v '^INSERT\|^(' "$copy")"
 done
 sql "DROP DATABASE zelmora"
 mariadb --socket="$socket" --user="$helper" <"$copy" || fail "the copy does not restore"
