@@ -9,6 +9,7 @@
 #include "provisioning/operation/registry_operation.h"
 #include "provisioning/connection/secret.h"
 #include "user_side/completion_message.h"
+#include "user_side/copy_account.h"
 #include "user_side/copy_folder.h"
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <mutex>
@@ -262,6 +264,11 @@ public:
 
     void allowStatementStop(bool allowed) override { statementStop_.allow(allowed); }
 
+    void applicationAccountSet(provisioning::Connection& connection) override
+    {
+        user_side::copy_account::update(connection);
+    }
+
     const QString& refusal() const { return refusal_; }
     const QString& copyFolder() const { return copyFolder_; }
     const QString& restoreFile() const { return restoreFile_; }
@@ -374,6 +381,8 @@ int reportOutcome(const provisioning::OperationOutcome& outcome, const CommandFr
         say(Stream::output, outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
                                              : user_side::completionMessage(outcome.operation).trimmed());
         showCopyPath(outcome);
+        if (!outcome.note.empty())
+            say(Stream::error, QString::fromStdString(outcome.note));
         return kDone;
     case Ending::copyRefused:
         say(Stream::error, user_side::copyRefusedMessage(frontEnd.restoreFile(), textOf(*failure)));
@@ -471,6 +480,22 @@ provisioning::OperationOutcome runOperation(provisioning::Connection& connection
         return provisioning::runRegistryOperation(connection, operationOf(options.command), frontEnd);
     InterruptibleCopy copy(user_side::copySourceAt(QFileInfo(options.restoreFile).absoluteFilePath()));
     return provisioning::runRegistryRestore(connection, copy, frontEnd);
+}
+
+// A copy made with no administrator in the environment logs in with the daily copy's account
+// when its option file is there and this process may read it (SYSTEM, or an Administrator
+// elevated): the daily task's login. Its values win over the other option files'.
+void useCopyAccountFile(provisioning::ConnectionSettings& settings)
+{
+    const QString file = user_side::copy_account::optionFile();
+    if (file.isEmpty() || user_side::administratorFromEnvironment())
+        return;
+    QFile readable(file);
+    if (!readable.open(QIODevice::ReadOnly))
+        return;
+    say(Stream::error, QStringLiteral("Bejelentkezés a napi másolat fiókjával (zelmora_masolat): %1")
+                           .arg(QDir::toNativeSeparators(file)));
+    settings.extraOptionFile = QDir::toNativeSeparators(file).toStdString();
 }
 
 CopyPlace copyPlaceOf(const Options& options)
@@ -641,6 +666,8 @@ int runCommand(const Options& options, provisioning::ConnectionSettings settings
             return kNoPassword;
         }
     }
+    if (operation == RegistryOperation::copy)
+        useCopyAccountFile(settings);
     terminal::deferInterrupts();
     provisioning::ClientConnection connection(std::move(settings));
     bool administratorTried = false;

@@ -235,7 +235,7 @@ MYSQL* ClientConnection::logIn()
 {
     if (!library_)
         library_ = ClientLibrary::load(settings_.libraryFileNames);
-    fromFiles_ = readOptionFiles(*library_, settings_.optionGroup);
+    fromFiles_ = readOptionFiles(*library_, settings_.optionGroup, settings_.extraOptionFile);
     if (settings_.host.empty() && !namesThisMachine(fromFiles_.host))
         throw OtherMachineInOptionFiles(fromFiles_.host, describeOptionFiles(fromFiles_));
     try {
@@ -296,8 +296,12 @@ MYSQL* ClientConnection::connect(const std::string& database, LoginProtection pr
     MYSQL* handle = library_->init(nullptr);
     if (handle == nullptr)
         throw Failure(clientErrorText({}));
+    // Oracle's library reads the file named with MYSQL_READ_DEFAULT_FILE instead of the standard
+    // ones: for the daily copy's login that file alone.
     if (!settings_.optionGroup.empty() && library_->getInfo == nullptr
-        && library_->options(handle, MYSQL_READ_DEFAULT_GROUP, settings_.optionGroup.c_str()) != 0) {
+        && (library_->options(handle, MYSQL_READ_DEFAULT_GROUP, settings_.optionGroup.c_str()) != 0
+            || (!settings_.extraOptionFile.empty()
+                && library_->options(handle, MYSQL_READ_DEFAULT_FILE, settings_.extraOptionFile.c_str()) != 0))) {
         library_->close(handle);
         throw Failure(clientErrorText({}));
     }

@@ -26,6 +26,9 @@ struct ConnectionSettings {
     // The program's own group in the MySQL option files, read with [client] for the local
     // server's socket, port, user and password (ClientConnection); empty: no file is read.
     std::string optionGroup;
+    // An option file read after the standard ones, its values winning over theirs (a client's
+    // --defaults-extra-file): the daily copy's login on Windows. Empty: none.
+    std::string extraOptionFile;
 
     static ConnectionSettings builtIn();
 };

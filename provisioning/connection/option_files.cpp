@@ -54,14 +54,42 @@ OptionFileLogin::~OptionFileLogin()
     wipe(password);
 }
 
-OptionFileLogin readOptionFiles(const ClientLibrary& library, const std::string& group)
+OptionFileLogin readOptionFiles(const ClientLibrary& library, const std::string& group, const std::string& extraFile)
 {
     OptionFileLogin login;
     if (group.empty() || library.getInfo == nullptr)
         return login;
     for (const std::string& file : client_library_platform::optionFiles())
         readFile(library, file, group, login);
+    if (!extraFile.empty())
+        readFile(library, extraFile, group, login);
     return login;
+}
+
+std::string optionFileValue(std::string_view text)
+{
+    std::string value = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+        case '"':
+            value += '\\';
+            value += c;
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value + '"';
 }
 
 bool namesThisMachine(const std::string& host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace provisioning {
@@ -31,7 +32,15 @@ struct OptionFileLogin {
 // exist), which fails before anything is sent, and the values stay on the handle.
 // Nothing read when the group is empty or the library is not Connector/C (Oracle's reads the
 // files itself at the login; ClientConnection sets the option there).
-OptionFileLogin readOptionFiles(const ClientLibrary& library, const std::string& group);
+// extraFile, when not empty, is read after them, as a client's --defaults-extra-file is: its
+// values win.
+OptionFileLogin readOptionFiles(const ClientLibrary& library, const std::string& group,
+                                const std::string& extraFile = {});
+
+// A value for an option file, in double quotes with a backslash before each backslash and
+// double quote, and line breaks and tabs as \n, \r and \t, so that the readers (Connector/C's,
+// the MySQL clients') give back exactly the text, spaces, '#' and ';' included.
+std::string optionFileValue(std::string_view text);
 
 // Whether a host in the option files is this machine: "localhost", 127.0.0.1 or ::1.
 bool namesThisMachine(const std::string& host);

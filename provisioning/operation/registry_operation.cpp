@@ -106,6 +106,17 @@ void runCopy(Connection& connection, OperationFrontEnd& frontEnd, OperationOutco
     outcome.ending = Ending::done;
 }
 
+// The accounts that follow the application account's, once the operation is done: their failure
+// is a note, never the operation's.
+void followApplicationAccount(Connection& connection, OperationFrontEnd& frontEnd, OperationOutcome& outcome)
+{
+    try {
+        frontEnd.applicationAccountSet(connection);
+    } catch (const std::exception& failure) {
+        outcome.note = failure.what();
+    }
+}
+
 // The order of checks and questions, then the change; fills the outcome as it goes. A restore
 // reads its statements from restoreFrom. ifStopped: how a stop (OperationStopped) from here on
 // ends the operation.
@@ -195,6 +206,8 @@ void runChecked(Connection& connection, OperationFrontEnd& frontEnd, OperationOu
     }
     }
     outcome.ending = Ending::done;
+    if (outcome.operation != RegistryOperation::removal)
+        followApplicationAccount(connection, frontEnd, outcome);
 }
 
 // Stops from outside end a statement only within the operation's own span.

@@ -64,6 +64,11 @@ public:
     // until the registry is being put back after a failure or stop (false); the operation then
     // runs to its end. By default nothing listens.
     virtual void allowStatementStop(bool allowed) { static_cast<void>(allowed); }
+    // Called once create, the account alone or a restore has run to its end (each sets the
+    // application account), under the operation lock and on the connection that ran it, for the
+    // accounts that follow it: the daily copy's account on Windows. What it raises does not fail
+    // the operation: its text becomes the outcome's note. By default nothing follows.
+    virtual void applicationAccountSet(Connection& connection) { static_cast<void>(connection); }
 };
 
 // How a guarded operation ended.
@@ -92,6 +97,8 @@ struct OperationOutcome {
     // exception's text as one; none when nothing failed.
     std::optional<Failure> failureShown() const;
     std::optional<CopyContents> restored;  // what a restore put back (done) or was to (later endings)
+    // What applicationAccountSet raised (done), for the front end to show beside the outcome.
+    std::string note;
     // Failed because the server refused the account's rights before anything changed: another
     // login may mend it, and the operation may run again from the start.
     bool refusedBeforeAnyChange = false;

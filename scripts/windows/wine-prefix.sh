@@ -12,5 +12,8 @@ flock 9
 [ ! -f "$WINEPREFIX/.zelmora-ready" ] || exit 0
 wineboot --init >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The console settings' key that every Windows profile has; Wine's console host makes it only
+# when it first opens a console (the installer's schtasks, say).
+wine reg add 'HKCU\Console' /f >/dev/null 2>&1
 wineserver --wait
 touch "$WINEPREFIX/.zelmora-ready"

@@ -446,3 +446,71 @@ TEST(RegistryOperation, TheRestoreAsksAndCopiesAsARemovalDoes)
         }
     }
 }
+
+// The accounts that follow the application account (the daily copy's) are set once an operation
+// that set it is done, under the operation lock, on its connection; their failure is a note on
+// an operation that is still done. A removal and an operation that did not run set none.
+TEST(RegistryOperation, TheFollowingAccountsAreSetAfterTheApplicationAccountWithTheirFailureANote)
+{
+    struct Following : ScriptedUser {
+        using ScriptedUser::ScriptedUser;
+        std::optional<Failure> refusal;
+        void applicationAccountSet(Connection& connection) override
+        {
+            events.emplace_back("follow");
+            connection.execute({"ALTER USER 'zelmora_masolat'@'localhost' IDENTIFIED BY 'x'"});
+            if (refusal)
+                throw *refusal;
+        }
+    };
+    const std::string copy =
+        "-- A zelmora adatbázis másolata (10.11.6-MariaDB).\n"
+        "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `zelmora`;\nUSE `zelmora`;\n"
+        "DROP TABLE IF EXISTS `berlo`;\nCREATE TABLE `berlo` (`IDb` int) ENGINE=MyISAM;\n"
+        "INSERT INTO `berlo` (`IDb`) VALUES (1);\n-- A másolat teljes.\n";
+    using enum DataLossAnswer;
+    const struct {
+        const char* name;
+        std::optional<RegistryOperation> operation;  // none: the restore
+        DataLossAnswer answer;
+        bool refused;
+        Ending ending;
+        bool follows;
+    } cases[] = {
+        {"create", RegistryOperation::create, loseData, false, Ending::done, true},
+        {"create refused", RegistryOperation::create, loseData, true, Ending::done, true},
+        {"the account alone", RegistryOperation::create, accountOnly, false, Ending::done, true},
+        {"the account alone refused", RegistryOperation::accountOnly, loseData, true, Ending::done, true},
+        {"restore", std::nullopt, loseData, false, Ending::done, true},
+        {"restore refused", std::nullopt, loseData, true, Ending::done, true},
+        {"removal", RegistryOperation::removal, loseData, false, Ending::done, false},
+        {"declined", RegistryOperation::create, keepData, false, Ending::declined, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> events;
+        ScriptedServer server(inUse(), events);
+        Following user(events);
+        user.answer = c.answer;
+        if (c.refused)
+            user.refusal = Failure("A napi másolat fiókja nem állítható be", 1396);
+        TextCopySource source(copy);
+        const OperationOutcome outcome = c.operation ? runRegistryOperation(server, *c.operation, user)
+                                                     : runRegistryRestore(server, source, user);
+        EXPECT_EQ(outcome.ending, c.ending);
+        EXPECT_FALSE(outcome.failure);
+        EXPECT_EQ(outcome.note, c.refused ? "A napi másolat fiókja nem állítható be" : "");
+        const auto follow = std::find(events.begin(), events.end(), "follow");
+        ASSERT_EQ(follow != events.end(), c.follows);
+        if (!c.follows)
+            continue;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "follow"), 1);
+        // After the operation's last change, on its connection, before the lock is let go.
+        const auto lastOther = std::find_if(std::next(follow, 2), events.end(), [](const std::string& e) {
+            return e.starts_with("change ");
+        });
+        EXPECT_EQ(lastOther, events.end()) << "a change after the following accounts";
+        EXPECT_EQ(*std::next(follow), "change ALTER USER 'zelmora_masolat'@'localhost' IDENTIFIED BY 'x'");
+        EXPECT_EQ(events.back(), "unlock");
+    }
+}

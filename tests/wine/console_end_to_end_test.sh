@@ -73,10 +73,13 @@ case "$kind" in
         administrator=zelmora_console_admin
         administrator_password='Rendszergazda-jelszó ő1'
         account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora' AND Host = 'localhost'")
+        # The daily copy's account, which the commands that set zelmora's also set on Windows.
+        copy_account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora_masolat' AND Host = 'localhost'")
         stop_server() {
             sql "DROP USER IF EXISTS '$administrator'@'localhost'" || true
             sql "DROP DATABASE IF EXISTS zelmora" || true
             [ "$account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora'@'localhost'" || true
+            [ "$copy_account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora_masolat'@'localhost'" || true
         }
         ;;
     mysql)
