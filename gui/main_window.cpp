@@ -11,6 +11,7 @@
 #include "user_side/completion_message.h"
 #include "user_side/copy_folder.h"
 #include "user_side/copy_listing.h"
+#include "user_side/copy_account.h"
 #include "user_side/copy_messages.h"
 #include "user_side/copy_status.h"
 #include "user_side/failure_log.h"
@@ -87,6 +88,11 @@ public:
         answers_.restoreProgress(done, rowsInAll);
     }
     void allowStatementStop(bool allowed) override { answers_.allowStatementStop(allowed); }
+    // Statements and a file of the program's own: on the operation's thread.
+    void applicationAccountSet(provisioning::Connection& connection) override
+    {
+        answers_.applicationAccountSet(connection);
+    }
 
 private:
     QObject& window_;
@@ -236,6 +242,11 @@ provisioning::OperationOutcome MainWindow::runOnce(provisioning::RegistryOperati
     return runOffTheUiThread([&] { return provisioning::runRegistryRestore(connection_, copy, answers); });
 }
 
+void MainWindow::applicationAccountSet(provisioning::Connection& connection)
+{
+    user_side::copy_account::update(connection);
+}
+
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
     using Ending = provisioning::OperationOutcome::Ending;
@@ -243,11 +254,13 @@ void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
         return;
     const QString copyNote = user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation);
     switch (outcome.ending) {
-    case Ending::done:
+    case Ending::done: {
+        const QString note = QString::fromStdString(outcome.note);
         message_boxes::showPlain(outcome.restored ? user_side::restoreCompletionMessage(*outcome.restored)
                                                   : user_side::completionMessage(outcome.operation),
-                                 copyNote);
+                                 copyNote.isEmpty() || note.isEmpty() ? copyNote + note : copyNote + "\n\n" + note);
         break;
+    }
     case Ending::copyRefused:
         message_boxes::showError(
             user_side::copyRefusedMessage(restoreFile_, QString::fromStdString(outcome.failureShown()->what())));

@@ -103,6 +103,8 @@ private:
     // Called on the restore's own thread: posts to the progress window, and raises
     // OperationStopped once its "Mégse" was pressed.
     void restoreProgress(const provisioning::CopyProgress& done, std::uint64_t rowsInAll) override;
+    // On Windows, the daily copy's account after the application account (copy_account::update).
+    void applicationAccountSet(provisioning::Connection& connection) override;
     provisioning::OperationOutcome runOnce(provisioning::RegistryOperation operation);
 
     provisioning::Connection& connection_;
