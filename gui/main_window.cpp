@@ -113,7 +113,8 @@ MainWindow::MainWindow(provisioning::Connection& connection, AdministratorLogin 
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
-    resize(442, 266);
+    // Room below the buttons for the line of the last copy (LabelMasolat), up to three lines.
+    resize(442, kHeight);
 
     heading = addLabel(this, QStringLiteral("Label55"),
                        QStringLiteral("Zelmora  adatbázis létrehozása "), {80, 16});
@@ -250,6 +251,9 @@ void MainWindow::applicationAccountSet(provisioning::Connection& connection)
 void MainWindow::showOutcome(const provisioning::OperationOutcome& outcome)
 {
     using Ending = provisioning::OperationOutcome::Ending;
+    // A copy just made is the last one now.
+    if (!outcome.copyPath.empty() && copyStatusLabel->isVisible())
+        showCopyStatus(user_side::readCopyStatus(copyFolder));
     if (outcome.operation == provisioning::RegistryOperation::copy && showRequestedCopyOutcome(outcome))
         return;
     const QString copyNote = user_side::copyNote(QString::fromStdString(outcome.copyPath), outcome.operation);

@@ -57,6 +57,8 @@ public:
     // At the bottom, once start-up gave it: the last copy, the daily copy on or off, and in red
     // a daily copy that failed. Hidden until then.
     QLabel* copyStatusLabel = nullptr;     // LabelMasolat
+    // The window's height, with the room for that label; it grows only for more lines.
+    static constexpr int kHeight = 300;
 
     // Shows status in copyStatusLabel; the window grows downwards to hold it.
     void showCopyStatus(const user_side::CopyStatus& status);

@@ -14,6 +14,7 @@
 #include "provisioning/registry/create_sequence.h"
 #include "user_side/copy_listing.h"
 #include "user_side/copy_messages.h"
+#include "user_side/copy_status.h"
 #include "user_side/registry_busy_messages.h"
 
 #include <QDir>
@@ -180,6 +181,9 @@ private slots:
 
         gui::MainWindow form(*connection);
         form.copyFolder = folder;
+        form.showCopyStatus(user_side::readCopyStatus(folder));
+        QVERIFY2(form.copyStatusLabel->text().startsWith(QStringLiteral("Utolsó másolat: még nincs")),
+                 qPrintable(form.copyStatusLabel->text()));
         SeenBox question;
         SeenBox done;
         QString dialogCaption;
@@ -235,6 +239,8 @@ private slots:
         QVERIFY(std::find(contents.tables.begin(), contents.tables.end(), provisioning::CopiedTable{"berlo", 3})
                 != contents.tables.end());
         QCOMPARE(done.text, user_side::copyMadeMessage(path, contents));
+        // The line of the last copy names it once it is in the window's copy folder.
+        QCOMPARE(form.copyStatusLabel->text().contains(QDir::toNativeSeparators(folder)), !otherFolder);
         // The application's session was left alone.
         QCOMPARE(application.query({"SELECT DATABASE()"}).at(0).at(0).value_or(""), std::string("zelmora"));
     }

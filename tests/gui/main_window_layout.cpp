@@ -8,10 +8,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 void verifyMainWindowLayout(gui::MainWindow& form)
 {
     QCOMPARE(form.windowTitle(), QString(26, QLatin1Char(' ')) + QString::fromUtf8(gui::maker::kName));
-    QCOMPARE(form.size(), QSize(442, 266));
+    // The line of the last copy, once start-up has shown it, may make the window taller.
+    const int statusBottom = form.copyStatusLabel->isVisibleTo(&form) ? form.copyStatusLabel->geometry().bottom() + 1 + 8 : 0;
+    QCOMPARE(form.size(), QSize(442, std::max(gui::MainWindow::kHeight, statusBottom)));
     QCOMPARE(form.font().pixelSize(), 11);
 
     QCOMPARE(form.heading->text(), QStringLiteral("Zelmora  adatbázis létrehozása "));

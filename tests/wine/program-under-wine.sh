@@ -157,7 +157,7 @@ answer_plain_box() {
     wait_for 10 bash -c "! xdotool search --onlyvisible --name '^zelmora-setup$'" || fail "box stays after $1"
 }
 
-# click <window> <x> <y>: a point of the main window's client area (442 x 266), inside the
+# click <window> <x> <y>: a point of the main window's client area (442 x 300, MainWindow::kHeight), inside the
 # frame and caption that Wine draws itself when no window manager does. The window is made the
 # active one first, and the pointer comes from the screen's corner, so that it enters the window
 # even when an earlier click left it on that very point.
@@ -166,6 +166,6 @@ click() {
     xdotool windowfocus --sync "$1"
     eval "$(xdotool getwindowgeometry --shell "$1")"
     local border=$(( (WIDTH - 442) / 2 ))
-    local top=$(( HEIGHT - 266 - border ))
+    local top=$(( HEIGHT - 300 - border ))
     xdotool mousemove --sync 0 0 mousemove --window "$1" --sync $((border + $2)) $((top + $3)) click 1
 }
