@@ -2,6 +2,7 @@
 
 #include "provisioning/connection/connection.h"
 #include "provisioning/copies/copy_format.h"
+#include "provisioning/copies/piece_writer.h"
 #include "provisioning/copies/registry_programs.h"
 #include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
@@ -306,10 +307,10 @@ std::string stringLiteral(std::string_view value)
     return literal;
 }
 
-// Collects the script and hands it on in pieces.
+// Collects the script and hands it on in pieces, which write takes on a thread of its own.
 class Script {
 public:
-    explicit Script(const std::function<void(std::string_view)>& write) : write_(write)
+    explicit Script(const std::function<void(std::string_view)>& write) : writer_(write)
     {
         text_.reserve(kPieceBytes + kStatementBytes);
     }
@@ -324,10 +325,19 @@ public:
 
     void flush()
     {
-        if (!text_.empty())
-            write_(text_);
+        if (text_.empty())
+            return;
         flushed_ += text_.size();
-        text_.clear();
+        writer_.hand(std::move(text_));
+        text_ = writer_.take();
+        text_.reserve(kPieceBytes + kStatementBytes);
+    }
+
+    // The script is complete: once every piece is written, or raises the writing's failure.
+    void finish()
+    {
+        flush();
+        writer_.finish();
     }
 
     void appendQuoted(std::string_view value) { appendStringLiteral(text_, value); }
@@ -370,7 +380,7 @@ public:
     std::uint64_t size() const { return flushed_ + text_.size(); }
 
 private:
-    const std::function<void(std::string_view)>& write_;
+    PieceWriter writer_;
     std::string text_;
     std::uint64_t flushed_ = 0;
 };
@@ -808,7 +818,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
               " FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS, UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
            << "-- " << copy_script::kCompleteLine << "\n"
            << copy_script::rowSummaryLine(written);
-    script.flush();
+    script.finish();
 }
 
 } // namespace provisioning
