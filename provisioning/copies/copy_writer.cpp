@@ -232,8 +232,8 @@ void appendStringLiteral(std::string& out, std::string_view value)
 
 // A character set of one byte a character (latin2, cp1250 …), as the server converts it to
 // utf8mb4: each byte's character, in UTF-8 and escaped as inside a string literal. The server
-// gives its values unconverted, and the copy converts them itself with what the server said,
-// which costs it far less than the server's converting every value.
+// sends the rows unconverted (RowsUnconverted), and the copy converts them itself with what the
+// server said, which costs it far less than the server's converting every value.
 struct ByteCharacters {
     std::array<std::string, 256> text;
     std::array<bool, 256> plain{};  // the byte is its own character, written as it is
@@ -630,8 +630,41 @@ private:
     bool locked_ = false;
 };
 
-// The rows of a table, as INSERTs of kStatementBytes at most. A text column of a single-byte
-// character set is read as the bytes stored (CAST … AS BINARY) and converted by characters.
+// While it lasts, the session sends the values of the rows unconverted, in each column's own
+// character set (character_set_results = binary): utf8 as it is, a single-byte character set's
+// for the copy to convert. Then as before.
+class RowsUnconverted {
+public:
+    explicit RowsUnconverted(Connection& connection) : connection_(connection)
+    {
+        connection_.query({"SET @zelmora_copy_results = @@SESSION.character_set_results, "
+                           "SESSION character_set_results = binary"});
+    }
+    ~RowsUnconverted()
+    {
+        try {
+            connection_.query({"SET SESSION character_set_results = @zelmora_copy_results"});
+        } catch (const Failure&) {
+            // A lost connection took the session with it.
+        }
+    }
+    RowsUnconverted(const RowsUnconverted&) = delete;
+    RowsUnconverted& operator=(const RowsUnconverted&) = delete;
+
+private:
+    Connection& connection_;
+};
+
+// Whether a text column of the character set comes in UTF-8 as it is stored: utf8mb4, utf8mb3,
+// and the values that have no character set (dates, times, MySQL's JSON).
+bool storedInUtf8(std::string_view characterSet)
+{
+    return characterSet.empty() || characterSet.starts_with("utf8");
+}
+
+// The rows of a table, as INSERTs of kStatementBytes at most, read unconverted: a text column of
+// a single-byte character set is converted by characters, one of another character set than
+// UTF-8 is converted by the server (CONVERT … USING utf8mb4).
 void writeRows(Connection& connection, Script& script, const Table& table, const ByteCharacterSets& characters,
                CopyProgress& progress, const std::function<void(const CopyProgress&)>& report)
 {
@@ -643,11 +676,13 @@ void writeRows(Connection& connection, Script& script, const Table& table, const
         const auto found = column.kind == ValueKind::text ? characters.find(column.characterSet) : characters.end();
         converted.push_back(found == characters.end() ? nullptr : &found->second);
         columns += (columns.empty() ? "" : ", ") + name;
-        selected += (selected.empty() ? "" : ", ") + (converted.back() ? "CAST(" + name + " AS BINARY)" : name);
+        const bool convertedByServer = column.kind == ValueKind::text && !converted.back() && !storedInUtf8(column.characterSet);
+        selected += (selected.empty() ? "" : ", ") + (convertedByServer ? "CONVERT(" + name + " USING utf8mb4)" : name);
     }
     const std::string insert = "INSERT INTO " + quotedIdentifier(table.name) + " (" + columns + ") VALUES\n";
     bool open = false;
     std::uint64_t statementStart = 0;
+    const RowsUnconverted unconverted(connection);
     connection.forEachRow({"SELECT " + selected + " FROM " + qualified(table.name)}, [&](RowView row) {
         if (!open) {
             script << insert;
