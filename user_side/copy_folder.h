@@ -1,6 +1,10 @@
 #pragma once
 
+#include "provisioning/copies/copy_source.h"
+
 #include <QString>
+
+#include <memory>
 
 class QFileDevice;
 
@@ -25,5 +29,10 @@ bool prepare(const QString& folder, Owner owner = Owner::program);
 
 // Has the system put what was written to the open file on the disk. False when it cannot.
 bool syncToDisk(QFileDevice& file);
+
+// The open file (which may have no name yet) read from its start through a handle of its own,
+// at an offset of its own: the bytes the system holds for it, not the writer's; its reads raise
+// Failure when the file cannot be read back. The file stays open while it is in use.
+std::unique_ptr<provisioning::CopySource> readBack(QFileDevice& file);
 
 } // namespace user_side::copy_folder

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "provisioning/connection/failure.h"
+
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace user_side::copy_folder {
@@ -51,6 +56,39 @@ bool prepare(const QString& folder, Owner owner)
 bool syncToDisk(QFileDevice& file)
 {
     return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+namespace {
+
+// pread() on the file's descriptor, which leaves the writer's offset alone.
+class ReadBack final : public provisioning::CopySource {
+public:
+    explicit ReadBack(int descriptor) : descriptor_(descriptor) {}
+
+    void rewind() override { offset_ = 0; }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t got = ::pread(descriptor_, buffer, size, static_cast<off_t>(offset_));
+            if (got >= 0) {
+                offset_ += static_cast<std::uint64_t>(got);
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR)
+                throw provisioning::Failure(std::string("A másolat fájlja nem olvasható vissza: ") + std::strerror(errno));
+        }
+    }
+
+private:
+    int descriptor_;
+    std::uint64_t offset_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<provisioning::CopySource> readBack(QFileDevice& file)
+{
+    return std::make_unique<ReadBack>(file.handle());
 }
 
 } // namespace user_side::copy_folder

@@ -1,5 +1,7 @@
 #include "user_side/copy_folder.h"
 
+#include "provisioning/copies/copy_file_source.h"
+
 #include <QDir>
 #include <QFileDevice>
 #include <QStandardPaths>
@@ -27,6 +29,13 @@ bool prepare(const QString& folder, Owner /*owner*/)
 bool syncToDisk(QFileDevice& file)
 {
     return file.flush() && ::_commit(file.handle()) == 0;
+}
+
+// The file has its hidden temporary name here; opened again by it, with every sharing allowed,
+// so the writer's handle goes on writing and the file may be renamed.
+std::unique_ptr<provisioning::CopySource> readBack(QFileDevice& file)
+{
+    return std::make_unique<provisioning::FileCopySource>(std::filesystem::path(file.fileName().toStdWString()));
 }
 
 } // namespace user_side::copy_folder

@@ -2,7 +2,7 @@
 
 #include "provisioning/connection/server_refusals.h"
 #include "provisioning/connection/failure.h"
-#include "provisioning/copies/copy_check.h"
+#include "provisioning/copies/copy_check_alongside.h"
 #include "provisioning/copies/copy_writer.h"
 #include "user_side/copy_folder.h"
 
@@ -29,36 +29,36 @@ CopyFailure unwritable(const QString& path, const QString& reason)
                            .arg(QDir::toNativeSeparators(path), reason));
 }
 
-// The copy as written, read back through the open file (which may have no name yet).
-class WrittenCopy final : public provisioning::CopySource {
-public:
-    explicit WrittenCopy(QIODevice& file) : file_(file) {}
+// Raised by the writing once the check alongside it has refused the copy.
+struct CheckRefused {};
 
-    void rewind() override
-    {
-        if (!file_.seek(0))
-            throw provisioning::Failure("A másolat fájlja nem olvasható vissza: " + file_.errorString().toStdString());
-    }
-    std::size_t read(char* buffer, std::size_t size) override
-    {
-        const qint64 got = file_.read(buffer, static_cast<qint64>(size));
-        if (got < 0)
-            throw provisioning::Failure("A másolat fájlja nem olvasható vissza: " + file_.errorString().toStdString());
-        return static_cast<std::size_t>(got);
-    }
-    std::optional<std::uint64_t> size() override { return static_cast<std::uint64_t>(file_.size()); }
-
-private:
-    QIODevice& file_;
-};
-
-// A copy counts once the restore's own check reads it back whole, every statement and each
-// table's rows as its closing line says: one it would refuse is removed and reported.
-provisioning::CopyContents checkWrittenCopy(QIODevice& file, const QString& path)
+// A copy counts once the restore's own check has read it back whole from the file, every
+// statement and each table's rows as its closing line says: one it would refuse is removed and
+// reported. The check reads the file while it is written (CopyCheckAlongside), each piece once
+// it is in the file.
+provisioning::CopyContents writeAndCheck(provisioning::Connection& connection, QFileDevice& file, const QString& path,
+                                         const std::function<void(const provisioning::CopyProgress&)>& progress)
 {
-    WrittenCopy written(file);
+    const std::unique_ptr<provisioning::CopySource> readBack = copy_folder::readBack(file);
+    provisioning::CopyCheckAlongside check(*readBack);
+    std::uint64_t written = 0;
     try {
-        return provisioning::checkRegistryCopy(written);
+        provisioning::writeRegistryCopy(
+            connection,
+            [&](std::string_view piece) {
+                if (file.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size())
+                    || !file.flush())
+                    throw unwritable(path, file.errorString());
+                written += piece.size();
+                if (!check.written(written))
+                    throw CheckRefused{};
+            },
+            progress);
+    } catch (const CheckRefused&) {
+        // finish() raises the refusal
+    }
+    try {
+        return check.finish();
     } catch (const provisioning::Failure& refusal) {
         throw CopyFailure(QStringLiteral("A másolat elkészült, de a program nem tudná visszaállítani, ezért "
                                          "törölte (%1):\n%2")
@@ -83,16 +83,9 @@ CopyFile writeCopyFile(provisioning::Connection& connection, const QString& fold
     QTemporaryFile file(directory.filePath(QStringLiteral(".zelmora-XXXXXX.sql.part")));
     if (!file.open())
         throw unwritable(firstName, file.errorString());
-    provisioning::writeRegistryCopy(
-        connection,
-        [&](std::string_view piece) {
-            if (file.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
-                throw unwritable(firstName, file.errorString());
-        },
-        progress);
+    provisioning::CopyContents contents = writeAndCheck(connection, file, firstName, progress);
     if (!copy_folder::syncToDisk(file))
         throw unwritable(firstName, file.errorString());
-    provisioning::CopyContents contents = checkWrittenCopy(file, firstName);
     // Named only once it is whole and on the disk, with the first number free. The rename never
     // replaces a file (one made meanwhile ends the copy with its error instead); two copies of
     // the program never copy at once, since each holds the operation lock.

@@ -2,6 +2,7 @@
 
 #include "provisioning/connection/connection.h"
 #include "provisioning/copies/copy_format.h"
+#include "provisioning/copies/piece_writer.h"
 #include "provisioning/copies/registry_programs.h"
 #include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
@@ -14,8 +15,10 @@
 #include <cctype>
 #include <iterator>
 #include <memory>
+#include <map>
 #include <optional>
 #include <ranges>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,7 @@ enum class ValueKind { number, bytes, text };
 struct Column {
     std::string name;
     ValueKind kind = ValueKind::text;
+    std::string characterSet;  // a text column's, in lower case; "" for others
 };
 
 struct Table {
@@ -165,29 +169,135 @@ bool isMariaDbTableOption(const TokenReader& reader, std::size_t index)
     return std::any_of(options.begin(), options.end(), [&](std::string_view option) { return reader.is(index, option); });
 }
 
-// A string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads back byte for byte (the
-// script clears sql_mode first), added to out.
+// How a byte is written inside a string literal that any sql_mode but NO_BACKSLASH_ESCAPES reads
+// back byte for byte (the script clears sql_mode first): itself, or its escape.
+std::string_view escapeOf(char c)
+{
+    switch (c) {
+    case '\0': return "\\0";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    case '\'': return "\\'";
+    case '\x1a': return "\\Z";
+    default: return {};
+    }
+}
+
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (const char c : std::string_view("\0\n\r\\'\x1a", 6))
+        escaped[static_cast<unsigned char>(c)] = true;
+    return escaped;
+}();
+
+// Adds value to out in quotes, each run of bytes that stand for themselves (plain[byte]) in one
+// go and each other byte as text(byte) gives it, at most longest bytes long. Writes into room
+// made for the longest it can be, which is quicker than appending piece by piece.
+template <typename Text>
+void appendInRuns(std::string& out, std::string_view value, const std::array<bool, 256>& plain, const Text& text,
+                  std::size_t longest)
+{
+    const std::size_t had = out.size();
+    out.resize(had + value.size() * longest + 2);
+    char* to = out.data() + had;
+    *to++ = '\'';
+    const char* from = value.data();
+    const char* const end = from + value.size();
+    while (from < end) {
+        const char* run = from;
+        while (from < end && plain[static_cast<unsigned char>(*from)])
+            ++from;
+        to = std::copy(run, from, to);
+        if (from == end)
+            break;
+        const std::string_view other = text(static_cast<unsigned char>(*from++));
+        to = std::copy(other.begin(), other.end(), to);
+    }
+    *to++ = '\'';
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+// A string literal of value as it is, added to out.
 void appendStringLiteral(std::string& out, std::string_view value)
 {
-    out += '\'';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char* escaped = nullptr;
-        switch (value[i]) {
-        case '\0': escaped = "\\0"; break;
-        case '\n': escaped = "\\n"; break;
-        case '\r': escaped = "\\r"; break;
-        case '\\': escaped = "\\\\"; break;
-        case '\'': escaped = "\\'"; break;
-        case '\x1a': escaped = "\\Z"; break;
-        default: continue;
-        }
-        out.append(value.substr(start, i - start));
-        out += escaped;
-        start = i + 1;
+    static constexpr std::array<bool, 256> plain = [] {
+        std::array<bool, 256> bytes{};
+        for (std::size_t b = 0; b < bytes.size(); ++b)
+            bytes[b] = !kEscaped[b];
+        return bytes;
+    }();
+    appendInRuns(out, value, plain, [](unsigned char c) { return escapeOf(static_cast<char>(c)); }, 2);
+}
+
+// A character set of one byte a character (latin2, cp1250 …), as the server converts it to
+// utf8mb4: each byte's character, in UTF-8 and escaped as inside a string literal. The server
+// sends the rows unconverted (RowsUnconverted), and the copy converts them itself with what the
+// server said, which costs it far less than the server's converting every value.
+struct ByteCharacters {
+    std::array<std::string, 256> text;
+    std::array<bool, 256> plain{};  // the byte is its own character, written as it is
+    std::size_t longest = 1;        // of the texts
+
+    // A string literal of a value in the character set, in UTF-8, added to out.
+    void appendLiteral(std::string& out, std::string_view value) const
+    {
+        appendInRuns(out, value, plain, [&](unsigned char c) { return std::string_view(text[c]); }, longest);
     }
-    out.append(value.substr(start));
-    out += '\'';
+};
+
+// The single-byte character sets of the text columns, as the server converts them; a character
+// set not among them is converted by the server as it sends the rows.
+using ByteCharacterSets = std::map<std::string, ByteCharacters, std::less<>>;
+
+// A character set's name as information_schema gives it: letters, digits and "_" only, so it
+// may follow the "_" of an introducer.
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+ByteCharacterSets byteCharacterSets(Connection& connection, const std::vector<Table>& tables)
+{
+    std::set<std::string> used;
+    for (const Table& table : tables)
+        for (const Column& column : table.columns)
+            if (column.kind == ValueKind::text && isPlainName(column.characterSet))
+                used.insert(column.characterSet);
+    ByteCharacterSets sets;
+    if (used.empty())
+        return sets;
+    for (const ResultRow& row : connection.query({"SELECT CHARACTER_SET_NAME FROM information_schema.CHARACTER_SETS WHERE MAXLEN = 1"})) {
+        const std::string name = copy_script::lowered(textField(row, 0));
+        if (!used.contains(name) || name == "binary")
+            continue;
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string select;
+        for (std::size_t b = 0; b < 256; ++b)
+            select.append(b == 0 ? "SELECT " : ", ").append("CONVERT(_").append(name).append(" X'")
+                .append({digits[b >> 4], digits[b & 0x0f]}).append("' USING utf8mb4)");
+        const std::vector<ResultRow> converted = connection.query({select});
+        if (converted.size() != 1 || converted.front().size() != 256)
+            continue;
+        ByteCharacters characters;
+        bool complete = true;
+        for (std::size_t b = 0; b < 256; ++b) {
+            const std::optional<std::string>& character = converted.front()[b];
+            if (!character || character->empty()) {
+                complete = false;
+                break;
+            }
+            const std::string_view escape = character->size() == 1 ? escapeOf((*character)[0]) : std::string_view();
+            characters.text[b] = escape.empty() ? *character : std::string(escape);
+            characters.plain[b] = *character == std::string(1, static_cast<char>(b)) && escape.empty();
+            characters.longest = std::max(characters.longest, characters.text[b].size());
+        }
+        if (complete)
+            sets.emplace(name, std::move(characters));
+    }
+    return sets;
 }
 
 std::string stringLiteral(std::string_view value)
@@ -197,10 +307,10 @@ std::string stringLiteral(std::string_view value)
     return literal;
 }
 
-// Collects the script and hands it on in pieces.
+// Collects the script and hands it on in pieces, which write takes on a thread of its own.
 class Script {
 public:
-    explicit Script(const std::function<void(std::string_view)>& write) : write_(write)
+    explicit Script(const std::function<void(std::string_view)>& write) : writer_(write)
     {
         text_.reserve(kPieceBytes + kStatementBytes);
     }
@@ -215,10 +325,19 @@ public:
 
     void flush()
     {
-        if (!text_.empty())
-            write_(text_);
+        if (text_.empty())
+            return;
         flushed_ += text_.size();
-        text_.clear();
+        writer_.hand(std::move(text_));
+        text_ = writer_.take();
+        text_.reserve(kPieceBytes + kStatementBytes);
+    }
+
+    // The script is complete: once every piece is written, or raises the writing's failure.
+    void finish()
+    {
+        flush();
+        writer_.finish();
     }
 
     void appendQuoted(std::string_view value) { appendStringLiteral(text_, value); }
@@ -238,7 +357,9 @@ public:
         }
     }
 
-    void appendValue(const std::optional<std::string_view>& value, ValueKind kind)
+    // A value of a column; a text column's in its single-byte character set, when characters
+    // says which, else already in utf8mb4.
+    void appendValue(const std::optional<std::string_view>& value, ValueKind kind, const ByteCharacters* characters)
     {
         if (!value)
             text_ += "NULL";
@@ -246,15 +367,20 @@ public:
             text_.append(*value);
         else if (kind == ValueKind::bytes)
             appendHex(*value);
+        else if (characters != nullptr)
+            characters->appendLiteral(text_, *value);
         else
             appendQuoted(*value);
     }
+
+    // Adds text without handing it on yet: the caller's next operator<< or flush does.
+    void append(std::string_view text) { text_ += text; }
 
     // Bytes of the script so far, handed on or not.
     std::uint64_t size() const { return flushed_ + text_.size(); }
 
 private:
-    const std::function<void(std::string_view)>& write_;
+    PieceWriter writer_;
     std::string text_;
     std::uint64_t flushed_ = 0;
 };
@@ -283,7 +409,7 @@ void listTables(Connection& connection, std::vector<Table>& tables, std::vector<
     }
     // Generated columns are computed again on restoring; the server refuses values for them.
     const std::vector<ResultRow> columns = connection.query(
-        {"SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS",
+        {"SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, CHARACTER_SET_NAME FROM information_schema.COLUMNS",
          "WHERE TABLE_SCHEMA = 'zelmora'",
          "AND EXTRA NOT IN ('VIRTUAL GENERATED', 'STORED GENERATED', 'VIRTUAL', 'PERSISTENT')",
          "ORDER BY TABLE_NAME, ORDINAL_POSITION"});
@@ -292,7 +418,8 @@ void listTables(Connection& connection, std::vector<Table>& tables, std::vector<
         const auto found = std::find_if(tables.begin(), tables.end(),
                                         [&](const Table& t) { return t.name == table; });
         if (found != tables.end())
-            found->columns.push_back({textField(row, 1), kindOf(textField(row, 2))});
+            found->columns.push_back({textField(row, 1), kindOf(textField(row, 2)),
+                                      row.size() > 3 && row[3] ? copy_script::lowered(*row[3]) : std::string()});
     }
 }
 
@@ -503,28 +630,72 @@ private:
     bool locked_ = false;
 };
 
-void writeRows(Connection& connection, Script& script, const Table& table, CopyProgress& progress,
-               const std::function<void(const CopyProgress&)>& report)
+// While it lasts, the session sends the values of the rows unconverted, in each column's own
+// character set (character_set_results = binary): utf8 as it is, a single-byte character set's
+// for the copy to convert. Then as before.
+class RowsUnconverted {
+public:
+    explicit RowsUnconverted(Connection& connection) : connection_(connection)
+    {
+        connection_.query({"SET @zelmora_copy_results = @@SESSION.character_set_results, "
+                           "SESSION character_set_results = binary"});
+    }
+    ~RowsUnconverted()
+    {
+        try {
+            connection_.query({"SET SESSION character_set_results = @zelmora_copy_results"});
+        } catch (const Failure&) {
+            // A lost connection took the session with it.
+        }
+    }
+    RowsUnconverted(const RowsUnconverted&) = delete;
+    RowsUnconverted& operator=(const RowsUnconverted&) = delete;
+
+private:
+    Connection& connection_;
+};
+
+// Whether a text column of the character set comes in UTF-8 as it is stored: utf8mb4, utf8mb3,
+// and the values that have no character set (dates, times, MySQL's JSON).
+bool storedInUtf8(std::string_view characterSet)
+{
+    return characterSet.empty() || characterSet.starts_with("utf8");
+}
+
+// The rows of a table, as INSERTs of kStatementBytes at most, read unconverted: a text column of
+// a single-byte character set is converted by characters, one of another character set than
+// UTF-8 is converted by the server (CONVERT … USING utf8mb4).
+void writeRows(Connection& connection, Script& script, const Table& table, const ByteCharacterSets& characters,
+               CopyProgress& progress, const std::function<void(const CopyProgress&)>& report)
 {
     std::string columns;
-    for (const Column& column : table.columns)
-        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(column.name);
+    std::string selected;
+    std::vector<const ByteCharacters*> converted;
+    for (const Column& column : table.columns) {
+        const std::string name = quotedIdentifier(column.name);
+        const auto found = column.kind == ValueKind::text ? characters.find(column.characterSet) : characters.end();
+        converted.push_back(found == characters.end() ? nullptr : &found->second);
+        columns += (columns.empty() ? "" : ", ") + name;
+        const bool convertedByServer = column.kind == ValueKind::text && !converted.back() && !storedInUtf8(column.characterSet);
+        selected += (selected.empty() ? "" : ", ") + (convertedByServer ? "CONVERT(" + name + " USING utf8mb4)" : name);
+    }
     const std::string insert = "INSERT INTO " + quotedIdentifier(table.name) + " (" + columns + ") VALUES\n";
     bool open = false;
     std::uint64_t statementStart = 0;
-    connection.forEachRow({"SELECT " + columns + " FROM " + qualified(table.name)}, [&](RowView row) {
+    const RowsUnconverted unconverted(connection);
+    connection.forEachRow({"SELECT " + selected + " FROM " + qualified(table.name)}, [&](RowView row) {
         if (!open) {
             script << insert;
             statementStart = script.size();
             open = true;
         } else {
-            script << ",\n";
+            script.append(",\n");
         }
-        script << "(";
+        script.append("(");
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0)
-                script << ",";
-            script.appendValue(row[i], table.columns[i].kind);
+                script.append(",");
+            script.appendValue(row[i], table.columns[i].kind, converted[i]);
         }
         script << ")";
         if (script.size() - statementStart >= kStatementBytes) {
@@ -622,6 +793,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
         return Definition{name, portable(*shown.at(1)), "DROP VIEW IF EXISTS " + quotedIdentifier(name),
                           sessionOf({std::nullopt, textField(shown, 3), std::nullopt}, mariaDb, defaults)};
     });
+    const ByteCharacterSets characters = byteCharacterSets(connection, tables);
     std::vector<Definition> routines = programs(connection, mariaDb, defaults);
     for (Definition& routine : routines)
         routine.text = portable(routine.text);
@@ -664,7 +836,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
             progress(done);
             script << "\nDROP TABLE IF EXISTS " << quotedIdentifier(table.name) << ";\n"
                    << definitions[k] << ";\n";
-            writeRows(moment.readerOf(table), script, table, done, progress);
+            writeRows(moment.readerOf(table), script, table, characters, done, progress);
             written.emplace_back(table.name, done.tableRows);
         }
     }
@@ -682,7 +854,7 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
               " FOREIGN_KEY_CHECKS = @OLD_FOREIGN_KEY_CHECKS, UNIQUE_CHECKS = @OLD_UNIQUE_CHECKS;\n"
            << "-- " << copy_script::kCompleteLine << "\n"
            << copy_script::rowSummaryLine(written);
-    script.flush();
+    script.finish();
 }
 
 } // namespace provisioning

@@ -26,9 +26,13 @@ class Connection;
 // InnoDB tables are read in a consistent snapshot taken under that lock in a second session
 // (Connection::anotherSession), and the lock goes as soon as the locked tables' rows are read;
 // readers never wait, writers of InnoDB tables neither. Rows are handed to write as they arrive, in pieces of about 1 MB, never
-// held all at once. progress is called at each table's start and every few thousand rows; an
-// exception from write or progress ends the copy and goes on to the caller. Raises the
-// connection's Failure, and a Failure for an object it cannot copy faithfully.
+// held all at once; write is called on a thread of the copy's own (one call at a time, in order,
+// all of them before writeRegistryCopy returns), so the next rows are read meanwhile. The rows'
+// text is read unconverted and put into UTF-8 by the copy where its character set has one byte a
+// character, as the server would. progress is called on the caller's thread at each table's start
+// and every few thousand rows; an exception from write or progress ends the copy and goes on to
+// the caller (one from write at the next piece or at the end). Raises the connection's Failure,
+// and a Failure for an object it cannot copy faithfully.
 void writeRegistryCopy(Connection& connection, const std::function<void(std::string_view)>& write,
                        const std::function<void(const CopyProgress&)>& progress);
 

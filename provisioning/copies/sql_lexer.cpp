@@ -5,26 +5,6 @@
 
 namespace provisioning::copy_script {
 
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-// The blanks between tokens as the server skips them; any other control character is a token
-// of its own to the server.
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-
-bool isNameCharacter(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
-        || byte >= 0x80;
-}
-
 std::string lowered(std::string_view text)
 {
     std::string lower(text);
@@ -35,7 +15,9 @@ std::string lowered(std::string_view text)
 
 bool sameWord(std::string_view text, std::string_view word)
 {
-    return text.size() == word.size() && lowered(text) == word;
+    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char c, char w) {
+               return std::tolower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(w);
+           });
 }
 
 bool endsDashes(char c)
@@ -52,17 +34,18 @@ std::size_t closingQuote(std::string_view s, std::size_t at, const Reading& read
 {
     const char quote = s[at];
     const bool escapes = backslashEscapes(quote, reading);
-    for (++at; at < s.size(); ++at) {
-        if (s[at] == '\\' && escapes) {
-            ++at;
-        } else if (s[at] == quote) {
-            if (at + 1 < s.size() && s[at + 1] == quote)
-                ++at;
-            else
-                break;
-        }
+    for (++at; at < s.size();) {
+        const std::size_t found = quoteOrEscape(s, at, quote, escapes);
+        if (found >= s.size())
+            break;
+        if (s[found] != quote)
+            at = found + 2;  // past the escaped character
+        else if (found + 1 < s.size() && s[found + 1] == quote)
+            at = found + 2;
+        else
+            return found;
     }
-    return std::min(at, s.size());
+    return s.size();
 }
 
 std::size_t numberEnd(std::string_view s, std::size_t at)

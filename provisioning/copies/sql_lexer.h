@@ -67,6 +67,15 @@ private:
 // Where the quoted text whose opening quote is at `at` ends: its closing quote (backslash escapes
 // where the reading has them, doubled quotes), or the text's length when the text ends first.
 std::size_t closingQuote(std::string_view text, std::size_t at, const Reading& reading);
+// Inside a quote: where the first `quote` or, when escapes, backslash at or after `from` is, or
+// the text's length.
+inline std::size_t quoteOrEscape(std::string_view text, std::size_t from, char quote, bool escapes)
+{
+    const char escape = escapes ? '\\' : quote;
+    while (from < text.size() && text[from] != quote && text[from] != escape)
+        ++from;
+    return from;
+}
 // Where the number that starts at `at` (a digit, or a point before one) ends: digits, letters
 // of hexadecimal and exponents, points.
 std::size_t numberEnd(std::string_view text, std::size_t at);
@@ -89,9 +98,23 @@ std::size_t tokenizeFrom(std::string_view statement, std::size_t from, std::vect
 std::string unquotedName(const Token& token);
 
 // The characters of SQL text the lexer and the splitter share.
-bool isBlank(char c);          // a byte up to the space, as the client skips it between statements
-bool isSpace(char c);          // a blank between tokens as the server skips it
-bool isNameCharacter(char c);  // of a bare name or word (bytes of UTF-8 letters too)
+// A byte up to the space, as the client skips it between statements.
+inline bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+// A blank between tokens as the server skips it; any other control character is a token of its
+// own to the server.
+inline bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// Of a bare name or word (bytes of UTF-8 letters too).
+inline bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+        || static_cast<unsigned char>(c) >= 0x80;
+}
 // ASCII letters in lower case; SQL's words and names compare so.
 std::string lowered(std::string_view text);
 // Whether text is the word (given in lower case), in any case.

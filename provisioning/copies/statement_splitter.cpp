@@ -153,37 +153,40 @@ Piece ScriptReader::statement()
     std::string& text = piece.text;
     char quote = 0;
     const char delimiterStart = delimiter_[0];
+    // Where plain text may end: a quote, a comment or the delimiter.
+    std::array<bool, 256> stops = kPlainTextStops;
+    stops['\n'] = false;
+    stops[static_cast<unsigned char>(delimiterStart)] = true;
     while (fill(1)) {
         if (text.size() > kLargestCopyStatement)
             throw Failure(tooLarge(piece.number, piece.line));
         // As far as the buffer goes in one go, quotes and lines included, up to a character
         // that needs a look further or may begin a comment or the delimiter.
+        const std::string_view buffered(buffer_);
         std::size_t end = position_;
-        while (end < buffer_.size()) {
-            const char c = buffer_[end];
-            if (c == '\n')
-                ++line_;
+        while (end < buffered.size()) {
             if (quote == 0) {
-                if (c == delimiterStart)
-                    break;
-                if (kPlainTextStops[static_cast<unsigned char>(c)] && c != '\n') {
-                    if (c != '\'' && c != '"' && c != '`')
-                        break;
-                    quote = c;
-                }
-            } else if (kQuoteStops[static_cast<unsigned char>(c)] && (c == quote || (c == '\\' && escapes(quote)))) {
-                if (end + 1 == buffer_.size())
-                    break;
-                if (c == '\\' || buffer_[end + 1] == quote) {
-                    if (buffer_[end + 1] == '\n')
-                        ++line_;
+                while (end < buffered.size() && !stops[static_cast<unsigned char>(buffered[end])])
                     ++end;
-                } else {
-                    quote = 0;
-                }
+                if (end == buffered.size())
+                    break;
+                const char c = buffered[end];
+                if (c == delimiterStart || (c != '\'' && c != '"' && c != '`'))
+                    break;
+                quote = c;
+                ++end;
+                continue;
             }
-            ++end;
+            const std::size_t found = quoteOrEscape(buffered, end, quote, escapes(quote));
+            if (found + 1 >= buffered.size()) {
+                end = found;  // the quote goes on past the buffer, or its last byte needs the next
+                break;
+            }
+            if (buffered[found] == quote && buffered[found + 1] != quote)
+                quote = 0;
+            end = found + (quote == 0 ? 1 : 2);  // past the end, the escape or the doubled quote
         }
+        line_ += static_cast<std::uint64_t>(std::count(buffered.begin() + position_, buffered.begin() + end, '\n'));
         if (end > position_) {
             text.append(buffer_, position_, end - position_);
             position_ = end;

@@ -4,14 +4,23 @@
 #include "provisioning/connection/connection.h"
 #include "provisioning/copies/copy_source.h"
 #include "provisioning/copies/copy_check.h"
+#include "provisioning/copies/copy_check_alongside.h"
+#include "provisioning/copies/copy_file_source.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/operation/registry_operation.h"
 #include "text_copy_source.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace provisioning;
 using copy_script::Piece;
@@ -478,4 +487,139 @@ TEST(ReadCopySummary, ReadsTheEndsOfACopyWithItsSummary)
     EXPECT_EQ(counted.tables, fast.tables);
     EXPECT_FALSE(counted.rowsFromSummary);
     EXPECT_GE(earlier.handedOut, copy.size());
+}
+
+namespace {
+
+// The copy's file being written, for CopyCheckAlongside: the test writes it whole at once, then
+// says how far it is written, and may wait until the check has read that far; a read past it is
+// noted.
+class WrittenFile final : public CopySource {
+public:
+    explicit WrittenFile(const std::string& text)
+        : path_(testing::TempDir() + "zelmora-alongside-" + std::to_string(::getpid()) + ".sql")
+    {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~WrittenFile() override { std::filesystem::remove(path_); }
+
+    // The bytes at offset on the disk become text (the writer's memory is not involved).
+    void changeOnDisk(std::size_t offset, const std::string& text)
+    {
+        std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file << text;
+    }
+
+    void rewind() override
+    {
+        file_.rewind();
+        offset_ = 0;
+    }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t got = file_.read(buffer, size);
+        {
+            const std::lock_guard lock(mutex_);
+            offset_ += got;
+            if (offset_ > allowed)
+                readTooFar = true;
+        }
+        read_.notify_all();
+        return got;
+    }
+
+    void allow(std::uint64_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        allowed = bytes;
+    }
+    // Until the check has read all it was allowed (or more).
+    void waitUntilAllRead()
+    {
+        std::unique_lock lock(mutex_);
+        read_.wait(lock, [&] { return offset_ >= allowed; });
+    }
+    bool readPastAllowed()
+    {
+        const std::lock_guard lock(mutex_);
+        return readTooFar;
+    }
+
+private:
+    std::string path_;
+    FileCopySource file_{path_};
+    std::mutex mutex_;
+    std::condition_variable read_;
+    std::uint64_t offset_ = 0;
+    std::uint64_t allowed = 0;  // set before the check is told
+    bool readTooFar = false;
+};
+
+} // namespace
+
+// The check alongside the writing reads the file's own bytes, each as soon as the writer says it
+// is written and never further: a change made on the disk before then is what it checks.
+TEST(CopyCheckAlongside, ChecksTheFileAsWrittenOnTheDiskNeverPastWhatIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string onDisk;  // what the USE statement becomes on the disk before it is written; "" none
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", "", nullptr},
+        {"the USE changed on the disk", "USE `zelmorx`;", "nem a zelmora adatbázisra vált"},
+    };
+    const std::string copy = kCopy + "-- Sorok: `berlo`=2, `iratok`=3\n";
+    const std::size_t use = copy.find(kUse);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrittenFile file(copy);
+        CopyCheckAlongside check(file);
+        bool changed = false;
+        for (std::size_t written = 0; written < copy.size();) {
+            written = std::min(written + 97, copy.size());
+            if (!c.onDisk.empty() && written > use && !changed) {
+                file.changeOnDisk(use, c.onDisk);
+                changed = true;
+            }
+            file.allow(written);
+            if (!check.written(written))
+                break;
+            if (!changed)
+                file.waitUntilAllRead();  // so a read too far shows; a refusal ends the reading
+        }
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(check.finish().tables, (std::vector<CopiedTable>{{"berlo", 2}, {"iratok", 3}}));
+        } else {
+            try {
+                check.finish();
+                ADD_FAILURE() << "accepted";
+            } catch (const Failure& refusal) {
+                EXPECT_NE(std::string(refusal.what()).find(c.refusal), std::string::npos) << refusal.what();
+            }
+            EXPECT_FALSE(check.written(copy.size())) << "the writing is told to stop";
+        }
+        EXPECT_FALSE(file.readPastAllowed());
+    }
+}
+
+// A copy cut short on the disk is incomplete however much the writer says it wrote; a writer that
+// gives up while the check waits for more bytes ends the check, and the check's thread, at once.
+TEST(CopyCheckAlongside, AShortFileIsRefusedAndAWriterThatGivesUpEndsTheCheck)
+{
+    {
+        WrittenFile file(kCopy.substr(0, kCopy.size() / 2));
+        CopyCheckAlongside check(file);
+        file.allow(kCopy.size());
+        ASSERT_TRUE(check.written(kCopy.size()));
+        EXPECT_THROW(check.finish(), Failure);
+    }
+    WrittenFile file(kCopy);
+    const auto check = std::make_unique<CopyCheckAlongside>(file);
+    file.allow(kCopy.size() / 2);
+    ASSERT_TRUE(check->written(kCopy.size() / 2));
+    file.waitUntilAllRead();
+    // Destroyed without finish(): the check, waiting for the rest, ends and its thread is joined.
 }

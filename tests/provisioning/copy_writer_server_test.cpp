@@ -6,7 +6,9 @@
 #include "provisioning/connection/client_connection.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/connection/failure.h"
+#include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_writer.h"
+#include "text_copy_source.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,45 @@ TEST_F(RegistryCopyOnServer, AFailureOnTheWayEndsTheCopyAndUnlocksTheTables)
                  std::runtime_error);
     EXPECT_EQ(openTables(), "");
     EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.berlo"), "4") << "nothing dropped";
+}
+
+// The rows' text is read as stored and put into UTF-8 by the copy for a character set of one
+// byte a character, by the server for the others: restored, every column holds the same bytes,
+// every byte of the single-byte sets that map all 256 included (a NUL, a quote, a backslash).
+TEST_F(RegistryCopyOnServer, TextOfEachCharacterSetComesBackByteForByte)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += "0123456789ABCDEF"[b >> 4], everyByte += "0123456789ABCDEF"[b & 15];
+    const auto bytesAs = [&](const std::string& characterSet) {
+        return "CAST(X'" + everyByte + "' AS CHAR CHARACTER SET " + characterSet + ")";
+    };
+    local_server::query(
+        "CREATE TABLE zelmora.betuk (n INT PRIMARY KEY, l2 VARCHAR(300) CHARACTER SET latin2,"
+        " l1 TEXT CHARACTER SET latin1, k VARCHAR(300) CHARACTER SET koi8r, c CHAR(4) CHARACTER SET latin2,"
+        " e ENUM('ő', 'ű''s') CHARACTER SET latin2, u3 VARCHAR(20) CHARACTER SET utf8mb3,"
+        " s VARCHAR(20) CHARACTER SET sjis, u16 VARCHAR(20) CHARACTER SET utf16, u4 VARCHAR(20) CHARACTER SET utf8mb4)"
+        " ENGINE = MyISAM;"
+        "INSERT INTO zelmora.betuk VALUES (1, " + bytesAs("latin2") + ", " + bytesAs("latin1") + ", " + bytesAs("koi8r")
+        + ", 'Ős ', 'ű''s', 'Őrség', CONVERT('日本の税' USING sjis), 'Őű 𝄞', 'díj 😀'),"
+          " (2, '', NULL, 'Ж', '', NULL, NULL, '', '', NULL)");
+    const std::string columns = "SELECT n, HEX(l2), HEX(l1), HEX(k), HEX(c), HEX(e), HEX(u3), HEX(s), HEX(u16), HEX(u4)"
+                                " FROM zelmora.betuk ORDER BY n";
+    const auto before = local_server::query(columns);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0][1].size(), 512u);
+    const std::string script = copy();
+    EXPECT_TRUE(isUtf8(script));
+    TextCopySource copied(script);
+    EXPECT_NO_THROW(checkRegistryCopy(copied));
+    std::ofstream(file, std::ios::binary) << script;
+
+    local_server::query("DROP DATABASE zelmora");
+    local_server::runScript(file);
+    EXPECT_EQ(local_server::query(columns), before);
+    EXPECT_EQ(local_server::scalar("SELECT @@character_set_results"), "utf8mb4") << "the copy's session as it was";
+    EXPECT_EQ(connection.query({"SELECT @@character_set_results"}).at(0).at(0).value_or(""), "utf8mb4")
+        << "the copy's session as it was";
 }
 
 // Statements stay under the server's packet limit, however many rows a table holds: a copy of
