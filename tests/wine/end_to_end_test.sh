@@ -40,6 +40,8 @@ login=${3:?environment or dialog}
 password='Wine-jelszó 1'
 sql() { mariadb --default-character-set=utf8mb4 --batch --skip-column-names -e "$1"; }
 application_account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora' AND Host = 'localhost'")
+# The daily copy's account, which the window sets beside zelmora's on Windows.
+copy_account_existed=$(sql "SELECT COUNT(*) FROM mysql.user WHERE User = 'zelmora_masolat' AND Host = 'localhost'")
 ed25519_installed=$(sql "SELECT COUNT(*) FROM information_schema.PLUGINS WHERE PLUGIN_NAME = 'ed25519'")
 administrator=zelmora_wine_admin
 
@@ -71,6 +73,7 @@ cleanup() {
     stop_application
     sql "DROP DATABASE IF EXISTS zelmora" || true
     [ "$application_account_existed" != 0 ] || sql "DROP USER IF EXISTS 'zelmora'@'localhost'" || true
+    [ "${copy_account_existed:-1}" != 0 ] || sql "DROP USER IF EXISTS 'zelmora_masolat'@'localhost'" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
