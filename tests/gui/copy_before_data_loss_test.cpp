@@ -3,6 +3,7 @@
 // completion box says where the copy is, which restores the data. When the copy cannot be
 // written (a full disk, a read-only folder, a folder that cannot be made), nothing is deleted,
 // no file is left, and a box says what failed and where.
+#include "copy_files.h"
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
 #include "local_server.h"
@@ -82,21 +83,6 @@ std::string registryState()
         state += row.at(0) + "=" + row.at(1) + " ";
     return state + local_server::scalar(
                        "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'zelmora'");
-}
-
-// Every file in the folder, the temporary ones included.
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// The rights of a file or folder ("600"), as the system has them.
-QString modeOf(const QString& path)
-{
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("(none)");
-    return QString::number(status.st_mode & 07777, 8);
 }
 
 // The rights of every file of the copy in the folder: the ones named there, and the ones this

@@ -5,6 +5,7 @@
 // end with their own box.
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
+#include "copy_files.h"
 #include "held_at_first_rows.h"
 #include "local_server.h"
 #include "modal_answers.h"
@@ -40,21 +41,6 @@ constexpr const char* kPassword = "copy-on-request-test ő";
 
 const char* const kOfficeRows =
     "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrbottyán'), ('Szűcs Éva', NULL)";
-
-// Every file in the folder, the temporary ones included.
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// The rights of a file or folder ("600"), as the system has them.
-QString modeOf(const QString& path)
-{
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("(none)");
-    return QString::number(status.st_mode & 07777, 8);
-}
 
 // The letter after '&' in a control's text, lower case, or none.
 QChar accessKeyOf(const QString& text)

@@ -143,15 +143,7 @@ in_console() {
         script --quiet --return --command "$(printf '%q ' wine cmd /c "$line")" "$console" \
         </dev/null >/dev/null || status=$?
 }
-# without_console: the same, with cmd's standard streams Unix files: Wine then makes no console.
-without_console() {
-    local name=$1 line=$2; shift 2
-    out="$output/$name.out" err="$output/$name.err" console="$output/$name.console"
-    status=0
-    as_user env "$@" PROGRAM='"C:\Program Files\Zelmora Setup\zelmora-setup-console.exe"' \
-        OUT="C:\\kimenet\\$name.out" ERR="C:\\kimenet\\$name.err" \
-        wine cmd /c "$line" </dev/null >"$console" 2>&1 || status=$?
-}
+# without_console (program-under-wine.sh): the same, with no console.
 
 # decoded <file> <code page>: the file's text in UTF-8, lines without their CR.
 decoded() { iconv -f "$2" -t UTF-8 "$1" | tr -d '\r'; }

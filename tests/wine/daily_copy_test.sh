@@ -72,20 +72,10 @@ expect_task "the silent install"
 [ ! -e "$cnf" ] || fail "the installer made the account's file"
 echo "install: the task \"Zelmora napi másolat\" runs $task_command; bekapcsolva=true"
 
-# run <name> <line> [VAR=value...]: the line run by `wine cmd /c` as the Wine user; %OUT% and
-# %ERR% are C:\kimenet\<name>.out and .err (UTF-8: no console), %PROGRAM% the console program.
-run() {
-    local name=$1 line=$2; shift 2
-    out="$output/$name.out" err="$output/$name.err"
-    status=0
-    as_user env "$@" PROGRAM='"C:\Program Files\Zelmora Setup\zelmora-setup-console.exe"' \
-        OUT="C:\\kimenet\\$name.out" ERR="C:\\kimenet\\$name.err" \
-        wine cmd /c "$line" </dev/null >"$output/$name.console" 2>&1 || status=$?
-}
 what_ran() { for file in "$out" "$err"; do echo "--- $(basename "$file"):"; cat "$file" 2>/dev/null; done; }
 expect_status() { [ "$status" -eq "$2" ] || fail "$1: exit code $status, not $2"$'\n'"$(what_ran)"; }
 
-run create '%PROGRAM% --create >%OUT% 2>%ERR%' ZELMORA_APP_PASSWORD="$password" \
+without_console create '%PROGRAM% --create >%OUT% 2>%ERR%' ZELMORA_APP_PASSWORD="$password" \
     ZELMORA_ADMIN_USER="$administrator" ZELMORA_ADMIN_PASSWORD="$administrator_password"
 expect_status "--create" 0
 grep -q 'Megjegyzés' "$err" && fail "--create: a note on the copy account"$'\n'"$(what_ran)"
@@ -109,7 +99,7 @@ sql "INSERT INTO zelmora.berlo (bNev, bHelyseg) VALUES ('Kővári Ödön', 'Őrb
 rows_before=$(sql "SELECT bNev, IFNULL(bHelyseg, '-') FROM zelmora.berlo ORDER BY IDb")
 
 # The task's command as the task would run it, with no administrator given.
-run daily '%TASK_COMMAND% >%OUT% 2>%ERR%' TASK_COMMAND="$task_command"
+without_console daily '%TASK_COMMAND% >%OUT% 2>%ERR%' TASK_COMMAND="$task_command"
 expect_status "the task's command" 0
 grep -q '^Bejelentkezés a napi másolat fiókjával (zelmora_masolat): C:\\ProgramData\\Zelmora\\zelmora-masolat.cnf' "$err" \
     || fail "the task's command did not log in with the copy account's file"$'\n'"$(what_ran)"
@@ -131,7 +121,7 @@ echo "the task's command: logged in as zelmora_masolat, the copy $path, restorin
 
 # The account's password changed behind the program's back: refused, no copy.
 sql "ALTER USER 'zelmora_masolat'@'localhost' IDENTIFIED BY 'mas-jelszo-1'"
-run refused '%TASK_COMMAND% >%OUT% 2>%ERR%' TASK_COMMAND="$task_command"
+without_console refused '%TASK_COMMAND% >%OUT% 2>%ERR%' TASK_COMMAND="$task_command"
 expect_status "the task's command with another password" 4
 [ "$(find "$home/Napi másolatok" -type f | wc -l)" -eq 1 ] || fail "a refused login made a copy"
 echo "the task's command with the account's password changed: refused (4), no copy"

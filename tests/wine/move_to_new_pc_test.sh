@@ -91,18 +91,6 @@ install_program "$installer"
 output="$work/prefix/drive_c/kimenet"   # C:\kimenet
 install -d -o "$user" "$output"
 
-# in_cmd <name> <line> [VAR=value...]: the line run by `wine cmd /c` as the Wine user, with
-# cmd's standard streams Unix files (no console: the program writes UTF-8). In the line
-# %PROGRAM% is the installed console program and %OUT%, %ERR% the files C:\kimenet\<name>.out
-# and .err, set as variables, whose quotes reach cmd as they are. Sets status, out and err.
-in_cmd() {
-    local name=$1 line=$2; shift 2
-    out="$output/$name.out" err="$output/$name.err"
-    status=0
-    as_user env "$@" PROGRAM='"C:\Program Files\Zelmora Setup\zelmora-setup-console.exe"' \
-        OUT="C:\\kimenet\\$name.out" ERR="C:\\kimenet\\$name.err" \
-        wine cmd /c "$line" </dev/null >"$output/$name.console" 2>&1 || status=$?
-}
 what_ran() {
     local file
     for file in "$out" "$err"; do
@@ -112,7 +100,7 @@ what_ran() {
 }
 
 # The old PC: the registry made by the console program.
-in_cmd create '%PROGRAM% --create >%OUT% 2>%ERR%' ZELMORA_APP_PASSWORD="$password"
+without_console create '%PROGRAM% --create >%OUT% 2>%ERR%' ZELMORA_APP_PASSWORD="$password"
 [ "$status" -eq 0 ] || fail "--create on the old PC: exit code $status"$'\n'"$(what_ran)"
 registry >"$work/windows.sql"
 diff -u "$work/linux.sql" "$work/windows.sql" || fail "--create on the old PC made another registry than the Linux build"
@@ -159,7 +147,7 @@ as_zelmora old 'SELECT 1' >/dev/null || fail "zelmora cannot log in on the old P
 # The copy, into a folder with ő in its name; the path alone on standard output.
 copy_folder='C:\Áttérés ő'
 install -d -o "$user" "$work/prefix/drive_c/Áttérés ő"
-in_cmd copy '%PROGRAM% --copy --copy-folder %FOLDER% >%OUT% 2>%ERR%' FOLDER="\"$copy_folder\""
+without_console copy '%PROGRAM% --copy --copy-folder %FOLDER% >%OUT% 2>%ERR%' FOLDER="\"$copy_folder\""
 [ "$status" -eq 0 ] || fail "--copy on the old PC: exit code $status"$'\n'"$(what_ran)"
 mapfile -t printed < <(tr -d '\r' <"$out")
 [ "${#printed[@]}" -eq 1 ] && [[ "${printed[0]}" =~ ^"$copy_folder"\\zelmora-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{4}\.sql$ ]] \

@@ -169,3 +169,19 @@ click() {
     local top=$(( HEIGHT - 300 - border ))
     xdotool mousemove --sync 0 0 mousemove --window "$1" --sync $((border + $2)) $((top + $3)) click 1
 }
+
+# without_console <name> <line> [VAR=value...]: the line run by `wine cmd /c` as the Wine user,
+# with the variables given and cmd's standard streams Unix files (Wine then makes no console, and
+# the program writes UTF-8). In the line %PROGRAM% is the installed console program, quoted, and
+# %OUT% and %ERR% the files C:\kimenet\<name>.out and .err (the caller's $output is C:\kimenet):
+# quotes in cmd's own argument would reach it escaped (\"), while quotes in a variable reach it as
+# they are. Sets status to cmd's exit code, out and err to the files; what cmd wrote itself goes
+# into console, <name>.console.
+without_console() {
+    local name=$1 line=$2; shift 2
+    out="$output/$name.out" err="$output/$name.err" console="$output/$name.console"
+    status=0
+    as_user env "$@" PROGRAM='"C:\Program Files\Zelmora Setup\zelmora-setup-console.exe"' \
+        OUT="C:\\kimenet\\$name.out" ERR="C:\\kimenet\\$name.err" \
+        wine cmd /c "$line" </dev/null >"$console" 2>&1 || status=$?
+}
