@@ -5,6 +5,7 @@
 #include "provisioning/copies/copy_read_ahead.h"
 #include "provisioning/copies/registry_programs.h"
 #include "provisioning/copies/copy_check.h"
+#include "provisioning/copies/restore_parts.h"
 #include "provisioning/registry/create_sequence.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/copies/sql_lexer.h"
@@ -90,13 +91,7 @@ private:
 // The statement's text with every mention of `zelmora` as a database made the staging one's.
 std::string inStaging(const std::string& text, const CheckedStatement& checked)
 {
-    std::string renamed;
-    std::size_t from = 0;
-    for (const auto& [offset, length] : checked.databaseNames) {
-        renamed.append(text, from, offset - from).append(kStaging);
-        from = offset + length;
-    }
-    return renamed.append(text, from);
+    return copy_script::inDatabase(text, checked, kStaging);
 }
 
 void send(Connection& connection, std::string text)
@@ -131,6 +126,7 @@ private:
     bool tablesMoved();
     void dropObject(StatementKind kind, const std::string& name);
     void makeMissingPrograms();
+    void dropPartDatabases();
 
     Connection& connection_;
     const Registry before_;
@@ -147,8 +143,16 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
 {
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
     connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
+    dropPartDatabases();
     // The session the check reads the copy's first statements in.
     connection_.query({std::string(copy_script::kRestoreSessionStart)});
+    // A large copy's rows go in over sessions side by side; they end before the part databases
+    // are dropped, by an exception too.
+    std::optional<copy_script::RestoreParts> parts;
+    if (const std::optional<std::uint64_t> size = copy.size(); size && *size >= copy_script::RestoreParts::kFromCopyBytes)
+        parts.emplace(connection_, kStaging, std::vector<std::string>{});
+    if (parts && !parts->open())
+        parts.reset();
     // The next statements are read and checked while the server runs this one; leaving this
     // function, by an exception too, stops that reading before anything else happens.
     copy_script::CopyReadAhead statements(copy);
@@ -156,8 +160,18 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
     // Each table's rows go in one transaction: fewer commits, and MariaDB fills an empty table
     // in bulk then. Undo drops the staging database, which ends an open transaction too.
     bool loadingTable = false;
+    bool inParts = false;  // the table's rows go in over the part sessions
+    const auto rowsDone = [&](std::uint64_t rows) {
+        done.tableRows += rows;
+        done.rowsInAll += rows;
+        progress(done);
+    };
     const auto endTableLoad = [&] {
-        if (std::exchange(loadingTable, false))
+        if (!std::exchange(loadingTable, false))
+            return;
+        if (inParts)
+            parts->endTable(rowsDone);
+        else
             connection_.execute({"COMMIT"});
     };
     while (std::optional<copy_script::CheckedPiece> next = statements.next()) {
@@ -165,12 +179,14 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
         const CheckedStatement& checked = next->checked;
         if (checked.kind != StatementKind::insertRows)
             endTableLoad();
-        else if (!std::exchange(loadingTable, true))
+        else if (!std::exchange(loadingTable, true) && !inParts)
             connection_.execute({"START TRANSACTION"});
         switch (checked.kind) {
         case StatementKind::sessionSetting:
             // Now for the rows, and again in its place among the objects made after the move.
             connection_.query({piece.text});
+            if (parts)
+                parts->setting(piece.text);
             deferred_.push_back({checked.kind, {}, std::move(piece.text)});
             break;
         case StatementKind::createDatabase:
@@ -183,11 +199,16 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
         case StatementKind::createTable:
             send(connection_, inStaging(piece.text, checked));
             newTables_.push_back(checked.name);
+            inParts = parts && parts->startTable(checked.name);
             done.table = checked.name;
             done.tableRows = 0;
             progress(done);
             break;
         case StatementKind::insertRows:
+            if (inParts) {
+                parts->insert(piece, checked, rowsDone);
+                break;
+            }
             send(connection_, checked.databaseNames.empty() ? std::move(piece.text) : inStaging(piece.text, checked));
             done.tableRows += checked.rows;
             done.rowsInAll += checked.rows;
@@ -205,6 +226,14 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
         }
     }
     endTableLoad();
+    parts.reset();
+    dropPartDatabases();
+}
+
+void Restore::dropPartDatabases()
+{
+    for (std::size_t k = 0; k < copy_script::RestoreParts::kSessions; ++k)
+        connection_.execute({"DROP DATABASE IF EXISTS " + quotedIdentifier(copy_script::RestoreParts::databaseName(k))});
 }
 
 std::string Restore::asideName(std::size_t k) const
@@ -373,6 +402,7 @@ void Restore::undo()
     }
     connection_.execute({"DROP DATABASE IF EXISTS " + kAside});
     connection_.execute({"DROP DATABASE IF EXISTS " + kStaging});
+    dropPartDatabases();
     if (registryMade_)
         connection_.execute({"DROP DATABASE IF EXISTS " + kRegistryIdentifier});
     if (accountMade_)

@@ -11,6 +11,7 @@
 #include "provisioning/copies/copy_writer.h"
 #include "provisioning/operation/registry_operation.h"
 #include "provisioning/copies/copy_restore.h"
+#include "provisioning/copies/restore_parts.h"
 #include "text_copy_source.h"
 
 #include <gtest/gtest.h>
@@ -506,4 +507,78 @@ TEST_F(RegistryRestoreOnServer, EachTablesRowsGoInOneTransactionAsTheCopyHoldsTh
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(local_server::scalar("SELECT COUNT(*) FROM zelmora.iratok"), "7");
     EXPECT_EQ(stagingDatabases(), "NULL");
+}
+
+// A copy large enough that its rows go in over sessions side by side: every row comes back, each
+// table's rows in the order the copy holds them (a MyISAM table's order as read without ORDER
+// BY); a duplicate key in one session's rows and a stop half-way each leave the registry as it
+// was and no database of the restore's own. Whether the sessions ran is seen on the server: the
+// database of the first one exists while the rows go in.
+TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
+{
+    // The lessees doubled until the copy is over the size from which the sessions open; the
+    // office's table with rows read back in an order that is not the primary key's.
+    local_server::query("UPDATE zelmora.berlo SET bMegjegyzes = REPEAT('ő', 150)");
+    for (int k = 0; k < 16; ++k)
+        local_server::query("INSERT INTO zelmora.berlo (bNev, bUtca, bMegjegyzes) SELECT bNev, bUtca, bMegjegyzes"
+                            " FROM zelmora.berlo");
+    local_server::query("DELETE FROM zelmora.berlo WHERE IDb % 7 = 3");
+    local_server::query("INSERT INTO zelmora.berlo (IDb, bNev) SELECT IDb, 'lyukba' FROM"
+                        " (SELECT IDb + 3 AS IDb FROM zelmora.berlo WHERE IDb % 7 = 0 ORDER BY IDb DESC LIMIT 300) AS t");
+    const auto ids = [this](const char* orderBy) {
+        std::string ids;
+        connection.forEachRow({std::string("SELECT IDb FROM zelmora.berlo") + orderBy},
+                              [&](RowView row) { ids.append(row[0].value_or("NULL")).push_back(','); });
+        return ids;
+    };
+    const auto naturalOrder = [&] { return ids(""); };
+    const std::string order = naturalOrder();
+    ASSERT_NE(order, ids(" ORDER BY IDb")) << "rows in the holes that the deleted ones left";
+    const auto state = local_server::registryState();
+    std::string large;
+    writeRegistryCopy(connection, [&](std::string_view piece) { large += piece; }, [](const CopyProgress&) {});
+    ASSERT_GE(large.size(), copy_script::RestoreParts::kFromCopyBytes + copy_script::RestoreParts::kPartBytes);
+    std::string unsummed = large;
+    unsummed.erase(unsummed.rfind("\n-- Sorok:") + 1);
+    // An INSERT of berlo twice in a row: its keys again, in one session's part.
+    const std::size_t second = unsummed.find("INSERT INTO `berlo`", unsummed.find("INSERT INTO `berlo`") + 1);
+    std::string duplicated = unsummed;
+    duplicated.insert(second, unsummed.substr(second, unsummed.find(";\n", second) + 2 - second));
+
+    const auto partsDatabase = [] {
+        return local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '"
+                                    + copy_script::RestoreParts::databaseName(0) + "'");
+    };
+    const struct {
+        const char* name;
+        std::string copy;
+        bool stop;
+        OperationOutcome::Ending ending;
+    } cases[] = {
+        {"restored", large, false, OperationOutcome::Ending::done},
+        {"a duplicate key in one session", duplicated, false, OperationOutcome::Ending::failed},
+        {"stopped half-way", large, true, OperationOutcome::Ending::restoreStopped},
+    };
+    for (const auto& c : cases) {
+        TextCopySource source(c.copy, 1 << 16);
+        Restoring user;
+        bool sessionsSeen = false;
+        user.onProgress = [&](const CopyProgress& done) {
+            if (done.table == "berlo" && done.tableRows > 0 && !sessionsSeen)
+                sessionsSeen = partsDatabase() == "1";
+            if (c.stop && done.rowsInAll > 30000)
+                throw OperationStopped();
+        };
+        const OperationOutcome outcome = runRegistryRestore(connection, source, user);
+        EXPECT_EQ(outcome.ending, c.ending) << c.name << ": " << textOf(outcome);
+        EXPECT_TRUE(sessionsSeen) << c.name;
+        if (c.ending == OperationOutcome::Ending::failed)
+            EXPECT_NE(textOf(outcome).find("Duplicate"), std::string::npos) << c.name << ": " << textOf(outcome);
+        const auto after = local_server::registryState();
+        for (const auto& [what, value] : state)
+            EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
+        EXPECT_EQ(after.size(), state.size()) << c.name;
+        EXPECT_EQ(naturalOrder(), order) << c.name;
+        EXPECT_EQ(stagingDatabases(), "NULL") << c.name;
+    }
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+// The rows of a large copy's tables, loaded side by side over sessions of the restore's own login.
+// The server spends most of an INSERT's time reading its text, which sessions do side by side, so
+// each extra session fills a table of its own database (a part: consecutive INSERT statements of
+// the copy) and the restore's session appends the parts to the staging table in the copy's
+// order: the rows stand there in the order the copy holds them, as one session would leave them.
+#include "provisioning/copies/copy_check.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace provisioning {
+
+class Connection;
+
+namespace copy_script {
+
+// The statement's text with every mention of `zelmora` as a database made `database`'s (quoted).
+std::string inDatabase(const std::string& text, const CheckedStatement& checked, const std::string& database);
+
+class RestoreParts {
+public:
+    // The extra sessions of a restore, and the copy size from which it opens them.
+    static constexpr std::size_t kSessions = 4;
+    static constexpr std::uint64_t kFromCopyBytes = 8u << 20;
+    // A part ends after its INSERT that reaches this many bytes of text.
+    static constexpr std::size_t kPartBytes = 4u << 20;
+
+    // The database the k-th extra session fills its parts in (k from 0): the restore drops it at
+    // its start, its end and when it is undone.
+    static std::string databaseName(std::size_t k);
+
+    // Opens up to kSessions sessions of connection's login, each in kRestoreSessionStart, then the
+    // settings given, in the database of its own that it makes; fewer when the server refuses
+    // more (a limit on connections), none when it refuses the first. `staging` is the quoted name
+    // of the database the parts are appended in, through `connection`.
+    RestoreParts(Connection& connection, std::string staging, const std::vector<std::string>& settings);
+    // Stops the sessions after the statement each is running, and closes them.
+    ~RestoreParts();
+    RestoreParts(const RestoreParts&) = delete;
+    RestoreParts& operator=(const RestoreParts&) = delete;
+
+    bool open() const { return !senders_.empty(); }
+    // A session setting of the copy, for each session's statements from here on.
+    void setting(const std::string& statement);
+    // The rows of the table (its bare name) from here on; parts only for a table that the
+    // server can fill from a copy of itself (no generated columns). Returns whether it takes
+    // the table's rows.
+    bool startTable(const std::string& table);
+    // An INSERT of the table; waits for room, appending the parts that are ready. rowsDone is
+    // called on this thread with the rows of each part appended.
+    void insert(const Piece& piece, const CheckedStatement& checked,
+                const std::function<void(std::uint64_t)>& rowsDone);
+    // Waits until every part of the table is appended. Raises the first failure of any session.
+    void endTable(const std::function<void(std::uint64_t)>& rowsDone);
+
+private:
+    struct Sender;
+    void endPart();
+    void appendReady(const std::function<void(std::uint64_t)>& rowsDone);
+    // Waits, appending what is ready, until ready() holds under the lock; raises a session's failure.
+    void waitUntil(const std::function<bool()>& ready, const std::function<void(std::uint64_t)>& rowsDone);
+    void run(Sender& sender);
+
+    Connection& connection_;
+    const std::string staging_;
+    std::string table_;   // quoted, or empty between tables
+    std::vector<std::unique_ptr<Sender>> senders_;
+    std::deque<Sender*> parts_;   // parts not yet appended, in the copy's order
+    Sender* filling_ = nullptr;   // the part being given statements
+    std::size_t partBytes_ = 0;
+    std::size_t next_ = 0;        // the sender asked first for the next part
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::exception_ptr failure_;
+    bool stopping_ = false;
+};
+
+} // namespace copy_script
+} // namespace provisioning
