@@ -524,7 +524,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
                             " FROM zelmora.berlo");
     local_server::query("DELETE FROM zelmora.berlo WHERE IDb % 7 = 3");
     local_server::query("INSERT INTO zelmora.berlo (IDb, bNev) SELECT IDb, 'lyukba' FROM"
-                        " (SELECT IDb + 3 AS IDb FROM zelmora.berlo WHERE IDb % 7 = 0 ORDER BY IDb DESC LIMIT 300) AS t");
+                        " (SELECT IDb + 1000000 AS IDb FROM zelmora.berlo ORDER BY IDb LIMIT 300) AS t");
     const auto ids = [this](const char* orderBy) {
         std::string ids;
         connection.forEachRow({std::string("SELECT IDb FROM zelmora.berlo") + orderBy},
@@ -533,7 +533,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
     };
     const auto naturalOrder = [&] { return ids(""); };
     const std::string order = naturalOrder();
-    ASSERT_NE(order, ids(" ORDER BY IDb")) << "rows in the holes that the deleted ones left";
+    ASSERT_TRUE(order != ids(" ORDER BY IDb")) << "rows in the holes that the deleted ones left";
     const auto state = local_server::registryState();
     std::string large;
     writeRegistryCopy(connection, [&](std::string_view piece) { large += piece; }, [](const CopyProgress&) {});
@@ -578,7 +578,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
         for (const auto& [what, value] : state)
             EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
         EXPECT_EQ(after.size(), state.size()) << c.name;
-        EXPECT_EQ(naturalOrder(), order) << c.name;
+        EXPECT_TRUE(naturalOrder() == order) << c.name << ": the rows in another order";
         EXPECT_EQ(stagingDatabases(), "NULL") << c.name;
     }
 }
