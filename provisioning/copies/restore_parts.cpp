@@ -214,7 +214,7 @@ void RestoreParts::insert(const Piece& piece, const CheckedStatement& checked,
                 return false;
             },
             rowsDone);
-        const std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex_);
         filling_->holdsPart = true;
         parts_.push_back(filling_);
         // Its table made anew as the staging one stands, or emptied when it is that table already.
@@ -229,6 +229,7 @@ void RestoreParts::insert(const Piece& piece, const CheckedStatement& checked,
         filling_->tasks.emplace_back("START TRANSACTION");
         partBytes_ = 0;
     }
+    changed_.notify_all();
     Sender& sender = *filling_;
     waitUntil([&] { return sender.tasks.size() < kQueued; }, rowsDone);
     partBytes_ += piece.text.size();
