@@ -164,7 +164,9 @@ void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& token
                              CheckedStatement& checked) const
 {
     static const std::set<std::string, std::less<>> systemDatabases = {
-        "mysql", "information_schema", "performance_schema", "sys", "zelmora_visszaallitas"};
+        "mysql", "information_schema", "performance_schema", "sys"};
+    // The restore's own databases: the staging one, the registry set aside, the parts.
+    const auto restoresOwn = [](const std::string& name) { return lowered(name).starts_with("zelmora_visszaallitas"); };
     std::set<std::string, std::less<>> alone = {"new", "old"};
     for (const CopiedTable& table : contents_.tables)
         alone.insert(lowered(table.name));
@@ -188,7 +190,7 @@ void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& token
         const bool threeParts = k + 4 < tokens.size() && isSymbol(tokens[k + 3], '.');
         if (qualifier == kRegistryName) {
             checked.databaseNames.emplace_back(tokens[k].offset, tokens[k].text.size());
-        } else if (threeParts || systemDatabases.count(lowered(qualifier)) > 0
+        } else if (threeParts || systemDatabases.count(lowered(qualifier)) > 0 || restoresOwn(qualifier)
                    || alone.count(lowered(qualifier)) == 0) {
             refuse(piece, "másik adatbázist nevez meg („" + qualifier + "”)");
         }

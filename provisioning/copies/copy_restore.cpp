@@ -206,7 +206,7 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
             break;
         case StatementKind::insertRows:
             if (inParts) {
-                parts->insert(piece, checked, rowsDone);
+                parts->insert(std::move(piece.text), checked, rowsDone);
                 break;
             }
             send(connection_, checked.databaseNames.empty() ? std::move(piece.text) : inStaging(piece.text, checked));

@@ -6,14 +6,11 @@
 #include "provisioning/copies/copy_restore.h"
 #include "provisioning/registry/registry_use.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace provisioning::copy_script {
 namespace {
-
-// Statements waiting for a session besides the one it runs: the memory a restore holds stays
-// a few statements' text per session.
-constexpr std::size_t kQueued = 2;
 
 void send(Connection& connection, std::string text)
 {
@@ -26,24 +23,48 @@ void send(Connection& connection, std::string text)
 
 std::string inDatabase(const std::string& text, const CheckedStatement& checked, const std::string& database)
 {
+    return inDatabase(text, checked.databaseNames, database);
+}
+
+std::string inDatabase(const std::string& text, const std::vector<std::pair<std::size_t, std::size_t>>& databaseNames,
+                       const std::string& database)
+{
+    if (databaseNames.empty())
+        return text;
     std::string renamed;
     std::size_t from = 0;
-    for (const auto& [offset, length] : checked.databaseNames) {
+    for (const auto& [offset, length] : databaseNames) {
         renamed.append(text, from, offset - from).append(database);
         from = offset + length;
     }
     return renamed.append(text, from);
 }
 
-// A session that fills parts; its statements, none (std::nullopt) marking a part's end.
+// A statement for a session, or with `ends` the end of its part: the part's number among the
+// restore's parts, its table (quoted) and its rows.
+struct RestoreParts::Task {
+    std::string statement;
+    bool ends = false;
+    std::uint64_t part = 0;
+    std::string table;
+    std::uint64_t rows = 0;
+
+    static Task of(std::string statement)
+    {
+        Task task;
+        task.statement = std::move(statement);
+        return task;
+    }
+};
+
+// A session that fills parts, with the statements given to it and not yet run.
 struct RestoreParts::Sender {
     std::unique_ptr<Connection> session;
     std::string database;            // quoted
     std::string table;               // the table its database holds, quoted; "" for none
-    std::deque<std::optional<std::string>> tasks;
-    std::uint64_t partRows = 0;
+    std::size_t partsOfTable = 0;    // the parts of the table it was given
+    std::deque<Task> tasks;
     bool holdsPart = false;          // given a part that is not yet appended
-    bool partDone = false;           // its statements have all run
     std::thread thread;
 };
 
@@ -55,7 +76,11 @@ std::string RestoreParts::databaseName(std::size_t k)
 RestoreParts::RestoreParts(Connection& connection, std::string staging, const std::vector<std::string>& settings)
     : connection_(connection), staging_(std::move(staging))
 {
-    for (std::size_t k = 0; k < kSessions; ++k) {
+    // The server parses the statements on the machine's processors, one of them the restore's
+    // own; with fewer than two to spare the parts would only add work.
+    const std::size_t spare = std::max(std::thread::hardware_concurrency(), 1u) - 1;
+    const std::size_t sessions = spare < 2 ? 0 : std::min(spare, kSessions);
+    for (std::size_t k = 0; k < sessions; ++k) {
         auto sender = std::make_unique<Sender>();
         sender->database = quotedIdentifier(databaseName(k));
         try {
@@ -90,21 +115,23 @@ void RestoreParts::run(Sender& sender)
 {
     for (;;) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || !sender.tasks.empty(); });
-        if (stopping_)
+        changed_.wait(lock, [&] { return stopping_ || failure_ || !sender.tasks.empty(); });
+        if (stopping_ || failure_)
             return;
-        std::optional<std::string> task = std::move(sender.tasks.front());
+        Task task = std::move(sender.tasks.front());
         sender.tasks.pop_front();
-        if (!task) {
-            sender.partDone = true;
-            lock.unlock();
-            changed_.notify_all();
-            continue;
-        }
         lock.unlock();
-        changed_.notify_all();
         try {
-            send(*sender.session, std::move(*task));
+            if (task.ends) {
+                append(sender, task);
+            } else {
+                const std::size_t bytes = task.statement.size();
+                send(*sender.session, std::move(task.statement));
+                lock.lock();
+                waitingBytes_ -= bytes;
+                lock.unlock();
+                changed_.notify_all();
+            }
         } catch (...) {
             lock.lock();
             if (!failure_)
@@ -116,12 +143,35 @@ void RestoreParts::run(Sender& sender)
     }
 }
 
+// The part's rows committed in the session's own table go to the staging table in their turn.
+void RestoreParts::append(Sender& sender, const Task& end)
+{
+    send(*sender.session, "COMMIT");
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || failure_ || appended_ == end.part; });
+        if (stopping_ || failure_)
+            return;
+    }
+    send(*sender.session,
+         "INSERT INTO " + staging_ + "." + end.table + " SELECT * FROM " + sender.database + "." + end.table);
+    {
+        const std::lock_guard lock(mutex_);
+        ++appended_;
+        rowsAppended_ += end.rows;
+        sender.holdsPart = false;
+    }
+    changed_.notify_all();
+}
+
 void RestoreParts::setting(const std::string& statement)
 {
     {
         const std::lock_guard lock(mutex_);
-        for (const auto& sender : senders_)
-            sender->tasks.emplace_back(statement);
+        for (const auto& sender : senders_) {
+            sender->tasks.push_back(Task::of(statement));
+            waitingBytes_ += statement.size();
+        }
     }
     changed_.notify_all();
 }
@@ -139,7 +189,35 @@ bool RestoreParts::startTable(const std::string& table)
     if (generated != "0")
         return false;
     table_ = quotedIdentifier(table);
+    mode_ = Mode::holding;
     return true;
+}
+
+// Each session's part table has the staging table's columns and no keys: the sessions' rows
+// then go in side by side, where writing keys into tables of one key cache would make them
+// wait on each other. Returns false when the server refuses such a table.
+bool RestoreParts::makePartTables()
+{
+    try {
+        for (const auto& sender : senders_) {
+            if (!sender->table.empty())
+                send(connection_, "DROP TABLE IF EXISTS " + sender->database + "." + sender->table);
+            sender->table.clear();
+            send(connection_, "CREATE TABLE " + sender->database + "." + table_ + " ENGINE=MyISAM SELECT * FROM "
+                                  + staging_ + "." + table_ + " LIMIT 0");
+            sender->table = table_;
+            sender->partsOfTable = 0;
+        }
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
+void RestoreParts::sendHere(const Held& statement, const std::function<void(std::uint64_t)>& rowsDone)
+{
+    send(connection_, inDatabase(statement.text, statement.databaseNames, staging_));
+    rowsDone(statement.rows);
 }
 
 void RestoreParts::endPart()
@@ -148,58 +226,65 @@ void RestoreParts::endPart()
         return;
     {
         const std::lock_guard lock(mutex_);
-        filling_->tasks.emplace_back("COMMIT");
-        filling_->tasks.emplace_back(std::nullopt);
+        Task end;
+        end.ends = true;
+        end.part = parts_++;
+        end.table = table_;
+        end.rows = partRows_;
+        filling_->tasks.push_back(std::move(end));
     }
     changed_.notify_all();
     filling_ = nullptr;
 }
 
-void RestoreParts::appendReady(const std::function<void(std::uint64_t)>& rowsDone)
-{
-    for (;;) {
-        Sender* ready = nullptr;
-        {
-            const std::lock_guard lock(mutex_);
-            if (failure_)
-                std::rethrow_exception(failure_);
-            if (!parts_.empty() && parts_.front()->partDone)
-                ready = parts_.front();
-        }
-        if (ready == nullptr)
-            return;
-        send(connection_, "INSERT INTO " + staging_ + "." + ready->table + " SELECT * FROM " + ready->database + "."
-                              + ready->table);
-        const std::uint64_t rows = ready->partRows;
-        {
-            const std::lock_guard lock(mutex_);
-            parts_.pop_front();
-            ready->holdsPart = false;
-            ready->partDone = false;
-            ready->partRows = 0;
-        }
-        rowsDone(rows);
-    }
-}
-
 void RestoreParts::waitUntil(const std::function<bool()>& ready, const std::function<void(std::uint64_t)>& rowsDone)
 {
     for (;;) {
-        appendReady(rowsDone);
-        std::unique_lock lock(mutex_);
+        std::uint64_t rows = 0;
         bool done = false;  // ready() once it holds: it may take what it waited for
-        changed_.wait(lock, [&] {
-            return failure_ || (done = ready()) || (!parts_.empty() && parts_.front()->partDone);
-        });
-        if (failure_)
-            std::rethrow_exception(failure_);
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return failure_ || rowsAppended_ > 0 || (done = ready()); });
+            if (failure_)
+                std::rethrow_exception(failure_);
+            rows = std::exchange(rowsAppended_, 0);
+        }
+        if (rows > 0)
+            rowsDone(rows);
         if (done)
             return;
     }
 }
 
-void RestoreParts::insert(const Piece& piece, const CheckedStatement& checked,
+void RestoreParts::insert(std::string text, const CheckedStatement& checked,
                           const std::function<void(std::uint64_t)>& rowsDone)
+{
+    Held statement{std::move(text), checked.databaseNames, checked.rows};
+    switch (mode_) {
+    case Mode::holding:
+        heldBytes_ += statement.text.size();
+        held_.push_back(std::move(statement));
+        if (heldBytes_ < kPartBytes)
+            return;
+        // More than a part: the table's rows go side by side, or all here when that cannot be.
+        mode_ = makePartTables() ? Mode::inParts : Mode::here;
+        if (mode_ == Mode::here)
+            connection_.execute({"START TRANSACTION"});
+        for (Held& earlier : held_)
+            mode_ == Mode::here ? sendHere(earlier, rowsDone) : toPart(std::move(earlier), rowsDone);
+        held_.clear();
+        heldBytes_ = 0;
+        return;
+    case Mode::here:
+        sendHere(statement, rowsDone);
+        return;
+    case Mode::inParts:
+        toPart(std::move(statement), rowsDone);
+        return;
+    }
+}
+
+void RestoreParts::toPart(Held statement, const std::function<void(std::uint64_t)>& rowsDone)
 {
     if (filling_ == nullptr) {
         // The next part goes to a session that holds none, each asked in turn.
@@ -214,30 +299,28 @@ void RestoreParts::insert(const Piece& piece, const CheckedStatement& checked,
                 return false;
             },
             rowsDone);
-        std::lock_guard lock(mutex_);
-        filling_->holdsPart = true;
-        parts_.push_back(filling_);
-        // Its table made anew as the staging one stands, or emptied when it is that table already.
-        if (filling_->table == table_) {
-            filling_->tasks.emplace_back("TRUNCATE TABLE " + table_);
-        } else {
-            if (!filling_->table.empty())
-                filling_->tasks.emplace_back("DROP TABLE " + filling_->table);
-            filling_->tasks.emplace_back("CREATE TABLE " + table_ + " LIKE " + staging_ + "." + table_);
-            filling_->table = table_;
+        {
+            const std::lock_guard lock(mutex_);
+            filling_->holdsPart = true;
+            // Its table emptied of the part it held before.
+            if (filling_->partsOfTable++ > 0)
+                filling_->tasks.push_back(Task::of("TRUNCATE TABLE " + table_));
+            filling_->tasks.push_back(Task::of("START TRANSACTION"));
         }
-        filling_->tasks.emplace_back("START TRANSACTION");
         partBytes_ = 0;
+        partRows_ = 0;
     }
-    changed_.notify_all();
-    Sender& sender = *filling_;
-    waitUntil([&] { return sender.tasks.size() < kQueued; }, rowsDone);
-    partBytes_ += piece.text.size();
+    // Room among the statements waiting for their sessions; rows appended meanwhile, or a
+    // session's failure.
+    waitUntil([&] { return waitingBytes_ < kWaitingBytes; }, rowsDone);
+    partBytes_ += statement.text.size();
+    partRows_ += statement.rows;
     {
         const std::lock_guard lock(mutex_);
-        sender.tasks.emplace_back(checked.databaseNames.empty() ? piece.text
-                                                                : inDatabase(piece.text, checked, sender.database));
-        sender.partRows += checked.rows;
+        waitingBytes_ += statement.text.size();
+        filling_->tasks.push_back(Task::of(statement.databaseNames.empty()
+                                               ? std::move(statement.text)
+                                               : inDatabase(statement.text, statement.databaseNames, filling_->database)));
     }
     changed_.notify_all();
     if (partBytes_ >= kPartBytes)
@@ -246,9 +329,28 @@ void RestoreParts::insert(const Piece& piece, const CheckedStatement& checked,
 
 void RestoreParts::endTable(const std::function<void(std::uint64_t)>& rowsDone)
 {
-    endPart();
-    waitUntil([&] { return parts_.empty(); }, rowsDone);
+    switch (mode_) {
+    case Mode::holding:
+        // A small table: its rows in one transaction here.
+        if (!held_.empty()) {
+            connection_.execute({"START TRANSACTION"});
+            for (const Held& statement : held_)
+                sendHere(statement, rowsDone);
+            connection_.execute({"COMMIT"});
+        }
+        held_.clear();
+        heldBytes_ = 0;
+        break;
+    case Mode::here:
+        connection_.execute({"COMMIT"});
+        break;
+    case Mode::inParts:
+        endPart();
+        waitUntil([&] { return appended_ == parts_; }, rowsDone);
+        break;
+    }
     table_.clear();
+    mode_ = Mode::holding;
 }
 
 } // namespace provisioning::copy_script

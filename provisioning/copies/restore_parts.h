@@ -3,8 +3,8 @@
 // The rows of a large copy's tables, loaded side by side over sessions of the restore's own login.
 // The server spends most of an INSERT's time reading its text, which sessions do side by side, so
 // each extra session fills a table of its own database (a part: consecutive INSERT statements of
-// the copy) and the restore's session appends the parts to the staging table in the copy's
-// order: the rows stand there in the order the copy holds them, as one session would leave them.
+// the copy) and appends it to the staging table when the part before it is appended: the rows
+// stand there in the order the copy holds them, as one session would leave them.
 #include "provisioning/copies/copy_check.h"
 
 #include <condition_variable>
@@ -27,23 +27,28 @@ namespace copy_script {
 
 // The statement's text with every mention of `zelmora` as a database made `database`'s (quoted).
 std::string inDatabase(const std::string& text, const CheckedStatement& checked, const std::string& database);
+std::string inDatabase(const std::string& text, const std::vector<std::pair<std::size_t, std::size_t>>& databaseNames,
+                       const std::string& database);
 
 class RestoreParts {
 public:
-    // The extra sessions of a restore, and the copy size from which it opens them.
-    static constexpr std::size_t kSessions = 4;
+    // The most extra sessions of a restore, and the copy size from which it opens them.
+    static constexpr std::size_t kSessions = 6;
     static constexpr std::uint64_t kFromCopyBytes = 8u << 20;
     // A part ends after its INSERT that reaches this many bytes of text.
-    static constexpr std::size_t kPartBytes = 4u << 20;
+    static constexpr std::size_t kPartBytes = 2u << 20;
+    // The text of the statements given to the sessions and not yet run, at most: the memory a
+    // restore holds.
+    static constexpr std::size_t kWaitingBytes = 8u << 20;
 
     // The database the k-th extra session fills its parts in (k from 0): the restore drops it at
     // its start, its end and when it is undone.
     static std::string databaseName(std::size_t k);
 
-    // Opens up to kSessions sessions of connection's login, each in kRestoreSessionStart, then the
-    // settings given, in the database of its own that it makes; fewer when the server refuses
-    // more (a limit on connections), none when it refuses the first. `staging` is the quoted name
-    // of the database the parts are appended in, through `connection`.
+    // Opens up to kSessions sessions of connection's login (fewer on a machine with fewer
+    // processors), each in kRestoreSessionStart, then the settings given, in the database of its
+    // own that it makes; fewer when the server refuses more (a limit on connections), none when it
+    // refuses the first. `staging` is the quoted name of the database the parts are appended in.
     RestoreParts(Connection& connection, std::string staging, const std::vector<std::string>& settings);
     // Stops the sessions after the statement each is running, and closes them.
     ~RestoreParts();
@@ -57,32 +62,51 @@ public:
     // server can fill from a copy of itself (no generated columns). Returns whether it takes
     // the table's rows.
     bool startTable(const std::string& table);
-    // An INSERT of the table; waits for room, appending the parts that are ready. rowsDone is
-    // called on this thread with the rows of each part appended.
-    void insert(const Piece& piece, const CheckedStatement& checked,
+    // An INSERT of the table. The first part's statements are held: a table with no more rows
+    // goes in on the restore's own session, in one transaction, as do the rows of a table whose
+    // part tables the server refuses. Waits only for a session free to take a new part. rowsDone
+    // is called on this thread with the rows sent or appended since.
+    void insert(std::string text, const CheckedStatement& checked,
                 const std::function<void(std::uint64_t)>& rowsDone);
     // Waits until every part of the table is appended. Raises the first failure of any session.
     void endTable(const std::function<void(std::uint64_t)>& rowsDone);
 
 private:
     struct Sender;
+    struct Task;
+    struct Held {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> databaseNames;
+        std::uint64_t rows = 0;
+    };
+    enum class Mode { holding, here, inParts };
+    bool makePartTables();
+    void sendHere(const Held& statement, const std::function<void(std::uint64_t)>& rowsDone);
+    void toPart(Held statement, const std::function<void(std::uint64_t)>& rowsDone);
     void endPart();
-    void appendReady(const std::function<void(std::uint64_t)>& rowsDone);
-    // Waits, appending what is ready, until ready() holds under the lock; raises a session's failure.
+    // Waits until ready() holds under the lock, reporting appended rows; raises a session's failure.
     void waitUntil(const std::function<bool()>& ready, const std::function<void(std::uint64_t)>& rowsDone);
     void run(Sender& sender);
+    void append(Sender& sender, const Task& end);
 
     Connection& connection_;
     const std::string staging_;
     std::string table_;   // quoted, or empty between tables
+    Mode mode_ = Mode::holding;
+    std::vector<Held> held_;      // the table's first statements, while it may be a small one
+    std::size_t heldBytes_ = 0;
     std::vector<std::unique_ptr<Sender>> senders_;
-    std::deque<Sender*> parts_;   // parts not yet appended, in the copy's order
     Sender* filling_ = nullptr;   // the part being given statements
     std::size_t partBytes_ = 0;
+    std::uint64_t partRows_ = 0;
     std::size_t next_ = 0;        // the sender asked first for the next part
+    std::uint64_t parts_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::uint64_t appended_ = 0;      // parts appended, each in its turn: the copy's order
+    std::uint64_t rowsAppended_ = 0;  // rows appended and not yet reported
+    std::size_t waitingBytes_ = 0;    // the text of the statements given and not yet run
     std::exception_ptr failure_;
     bool stopping_ = false;
 };

@@ -285,6 +285,7 @@ TEST(CheckRegistryCopy, RefusesWhatTheProgramsCopiesDoNotHoldBeforeAnythingIsSen
         {"table from a select", afterUse + "CREATE TABLE t6 SELECT * FROM zelmora.berlo;\n" + rest, "más táblák sorait"},
         {"view of another database", afterUse + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select `User` from `mysql`.`user`;\n" + rest, "másik adatbázist"},
         {"view of another database behind an alias", afterUse + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select mysql.user.User from zelmora.berlo mysql;\n" + rest, "másik adatbázist"},
+        {"view of the restore's own part behind an alias", afterUse + "CREATE DEFINER=`root`@`localhost` VIEW `v` AS select zelmora_visszaallitas_2.IDb from zelmora.berlo zelmora_visszaallitas_2;\n" + rest, "másik adatbázist"},
         {"view without a definer", afterUse + "CREATE VIEW v AS select 1;\n" + rest, "definiálóját"},
         {"trigger writing elsewhere", afterUse + "CREATE DEFINER=`root`@`localhost` TRIGGER t BEFORE INSERT ON berlo FOR EACH ROW DELETE FROM masik.naplo;\n" + rest, "másik adatbázist"},
         {"trigger on a table not in the copy", afterUse + "CREATE DEFINER=`root`@`localhost` TRIGGER t BEFORE INSERT ON naplo FOR EACH ROW SET @x = 1;\n" + rest, "nem szereplő táblához"},

@@ -525,9 +525,10 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
     local_server::query("DELETE FROM zelmora.berlo WHERE IDb % 7 = 3");
     local_server::query("INSERT INTO zelmora.berlo (IDb, bNev) SELECT IDb, 'lyukba' FROM"
                         " (SELECT IDb + 1000000 AS IDb FROM zelmora.berlo ORDER BY IDb LIMIT 300) AS t");
+    // bNev too, so that the rows are read from the table itself and not from the primary key.
     const auto ids = [this](const char* orderBy) {
         std::string ids;
-        connection.forEachRow({std::string("SELECT IDb FROM zelmora.berlo") + orderBy},
+        connection.forEachRow({std::string("SELECT IDb, bNev FROM zelmora.berlo") + orderBy},
                               [&](RowView row) { ids.append(row[0].value_or("NULL")).push_back(','); });
         return ids;
     };
@@ -540,10 +541,11 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
     ASSERT_GE(large.size(), copy_script::RestoreParts::kFromCopyBytes + copy_script::RestoreParts::kPartBytes);
     std::string unsummed = large;
     unsummed.erase(unsummed.rfind("\n-- Sorok:") + 1);
-    // An INSERT of berlo twice in a row: its keys again, in one session's part.
-    const std::size_t second = unsummed.find("INSERT INTO `berlo`", unsummed.find("INSERT INTO `berlo`") + 1);
+    // berlo's first INSERT again before its last one: the first part's keys in the last part.
+    const std::size_t first = unsummed.find("INSERT INTO `berlo`");
+    const std::size_t last = unsummed.rfind("INSERT INTO `berlo`");
     std::string duplicated = unsummed;
-    duplicated.insert(second, unsummed.substr(second, unsummed.find(";\n", second) + 2 - second));
+    duplicated.insert(last, unsummed.substr(first, unsummed.find(";\n", first) + 2 - first));
 
     const auto partsDatabase = [] {
         return local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '"
@@ -556,7 +558,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
         OperationOutcome::Ending ending;
     } cases[] = {
         {"restored", large, false, OperationOutcome::Ending::done},
-        {"a duplicate key in one session", duplicated, false, OperationOutcome::Ending::failed},
+        {"a duplicate key in a later part", duplicated, false, OperationOutcome::Ending::failed},
         {"stopped half-way", large, true, OperationOutcome::Ending::restoreStopped},
     };
     for (const auto& c : cases) {
@@ -572,8 +574,9 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
         const OperationOutcome outcome = runRegistryRestore(connection, source, user);
         EXPECT_EQ(outcome.ending, c.ending) << c.name << ": " << textOf(outcome);
         EXPECT_TRUE(sessionsSeen) << c.name;
-        if (c.ending == OperationOutcome::Ending::failed)
+        if (c.ending == OperationOutcome::Ending::failed) {
             EXPECT_NE(textOf(outcome).find("Duplicate"), std::string::npos) << c.name << ": " << textOf(outcome);
+        }
         const auto after = local_server::registryState();
         for (const auto& [what, value] : state)
             EXPECT_EQ(after.count(what) ? after.at(what) : "(missing)", value) << c.name << ": " << what;
