@@ -164,13 +164,18 @@ void RestoreParts::append(Sender& sender, const Task& end)
     changed_.notify_all();
 }
 
+void RestoreParts::give(Sender& sender, std::string statement)
+{
+    waitingBytes_ += statement.size();
+    sender.tasks.push_back(Task::of(std::move(statement)));
+}
+
 void RestoreParts::setting(const std::string& statement)
 {
     {
         const std::lock_guard lock(mutex_);
         for (const auto& sender : senders_) {
-            sender->tasks.push_back(Task::of(statement));
-            waitingBytes_ += statement.size();
+            give(*sender, statement);
         }
     }
     changed_.notify_all();
@@ -304,8 +309,8 @@ void RestoreParts::toPart(Held statement, const std::function<void(std::uint64_t
             filling_->holdsPart = true;
             // Its table emptied of the part it held before.
             if (filling_->partsOfTable++ > 0)
-                filling_->tasks.push_back(Task::of("TRUNCATE TABLE " + table_));
-            filling_->tasks.push_back(Task::of("START TRANSACTION"));
+                give(*filling_, "TRUNCATE TABLE " + table_);
+            give(*filling_, "START TRANSACTION");
         }
         partBytes_ = 0;
         partRows_ = 0;
@@ -317,10 +322,9 @@ void RestoreParts::toPart(Held statement, const std::function<void(std::uint64_t
     partRows_ += statement.rows;
     {
         const std::lock_guard lock(mutex_);
-        waitingBytes_ += statement.text.size();
-        filling_->tasks.push_back(Task::of(statement.databaseNames.empty()
-                                               ? std::move(statement.text)
-                                               : inDatabase(statement.text, statement.databaseNames, filling_->database)));
+        give(*filling_, statement.databaseNames.empty()
+                            ? std::move(statement.text)
+                            : inDatabase(statement.text, statement.databaseNames, filling_->database));
     }
     changed_.notify_all();
     if (partBytes_ >= kPartBytes)

@@ -83,6 +83,8 @@ private:
     bool makePartTables();
     void sendHere(const Held& statement, const std::function<void(std::uint64_t)>& rowsDone);
     void toPart(Held statement, const std::function<void(std::uint64_t)>& rowsDone);
+    // A statement for the sender, counted among those waiting; the caller holds the lock.
+    void give(Sender& sender, std::string statement);
     void endPart();
     // Waits until ready() holds under the lock, reporting appended rows; raises a session's failure.
     void waitUntil(const std::function<bool()>& ready, const std::function<void(std::uint64_t)>& rowsDone);
