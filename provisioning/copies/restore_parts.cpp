@@ -183,24 +183,24 @@ void RestoreParts::setting(const std::string& statement)
 
 bool RestoreParts::startTable(const std::string& table)
 {
-    const std::string name = "'" + connection_.escapeString(table) + "'";
-    const std::string generated = textField(
-        connection_
-            .query({"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '"
-                        + connection_.escapeString(std::string(kRestoreDatabase)) + "' AND TABLE_NAME = " + name,
-                    "AND COALESCE(GENERATION_EXPRESSION, '') <> ''"})
-            .at(0),
-        0);
-    if (generated != "0")
+    // Its generated columns, and the most bytes a row of its other columns takes as they stand.
+    const auto columns = connection_.query(
+        {"SELECT SUM(COALESCE(GENERATION_EXPRESSION, '') <> ''), SUM(COALESCE(CHARACTER_OCTET_LENGTH, 8))",
+         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + connection_.escapeString(std::string(kRestoreDatabase))
+             + "' AND TABLE_NAME = '" + connection_.escapeString(table) + "'"});
+    if (columns.empty() || textField(columns.at(0), 0) != "0")
         return false;
     table_ = quotedIdentifier(table);
+    const std::string rowBytes = textField(columns.at(0), 1);
+    shortRows_ = rowBytes.size() < 4 && std::stoi(rowBytes) <= kFixedRowBytes;
     mode_ = Mode::holding;
     return true;
 }
 
 // Each session's part table has the staging table's columns and no keys: the sessions' rows
 // then go in side by side, where writing keys into tables of one key cache would make them
-// wait on each other. Returns false when the server refuses such a table.
+// wait on each other. Short rows are kept at a fixed length, which is quicker to write and to
+// read back. Returns false when the server refuses such a table.
 bool RestoreParts::makePartTables()
 {
     try {
@@ -208,7 +208,8 @@ bool RestoreParts::makePartTables()
             if (!sender->table.empty())
                 send(connection_, "DROP TABLE IF EXISTS " + sender->database + "." + sender->table);
             sender->table.clear();
-            send(connection_, "CREATE TABLE " + sender->database + "." + table_ + " ENGINE=MyISAM SELECT * FROM "
+            send(connection_, "CREATE TABLE " + sender->database + "." + table_ + " ENGINE=MyISAM"
+                                  + (shortRows_ ? " ROW_FORMAT=FIXED" : "") + " SELECT * FROM "
                                   + staging_ + "." + table_ + " LIMIT 0");
             sender->table = table_;
             sender->partsOfTable = 0;

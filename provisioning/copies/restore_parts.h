@@ -40,6 +40,8 @@ public:
     // The text of the statements given to the sessions and not yet run, at most: the memory a
     // restore holds.
     static constexpr std::size_t kWaitingBytes = 8u << 20;
+    // A table whose rows take at most this many bytes has part tables of fixed-length rows.
+    static constexpr int kFixedRowBytes = 512;
 
     // The database the k-th extra session fills its parts in (k from 0): the restore drops it at
     // its start, its end and when it is undone.
@@ -95,6 +97,7 @@ private:
     const std::string staging_;
     std::string table_;   // quoted, or empty between tables
     Mode mode_ = Mode::holding;
+    bool shortRows_ = false;
     std::vector<Held> held_;      // the table's first statements, while it may be a small one
     std::size_t heldBytes_ = 0;
     std::vector<std::unique_ptr<Sender>> senders_;
