@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <numeric>
 #include <ranges>
 #include <set>
+#include <thread>
 
 namespace provisioning {
 
@@ -725,13 +729,107 @@ CopyContents CopyChecker::finish()
 } // namespace copy_script
 
 
+namespace {
+
+// The copy's pieces split on a thread of their own, a few ahead of the checker, where splitting
+// takes more time than checking. Only past an INSERT: any other statement may change how the
+// text after it is read (a session's sql_mode), so after one the splitting waits until the
+// checker has taken it in and asks for the next piece. The source is read on that thread alone.
+class PiecesAhead {
+public:
+    static constexpr std::size_t kAhead = 4;
+
+    PiecesAhead(CopySource& copy, const copy_script::Reading& reading)
+        : reader_(copy, reading), splitter_([this] { split(); })
+    {
+    }
+    ~PiecesAhead()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        splitter_.join();
+    }
+    PiecesAhead(const PiecesAhead&) = delete;
+    PiecesAhead& operator=(const PiecesAhead&) = delete;
+
+    // The next piece in the script's order, the end piece last; raises the splitter's failure in
+    // its place. Each call also says that the piece before has been checked.
+    copy_script::Piece next()
+    {
+        std::unique_lock lock(mutex_);
+        checked_ = handedOut_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
+        if (ready_.empty())
+            std::rethrow_exception(failure_);
+        copy_script::Piece piece = std::move(ready_.front());
+        ready_.pop_front();
+        ++handedOut_;
+        return piece;
+    }
+
+private:
+    static bool plainInsert(const copy_script::Piece& piece)
+    {
+        if (piece.kind != copy_script::Piece::Kind::statement)
+            return piece.kind == copy_script::Piece::Kind::lineComment;
+        const std::size_t start = piece.text.find_first_not_of(" \t\r\n");
+        return start != std::string::npos && piece.text.size() > start + 6
+            && copy_script::sameWord(std::string_view(piece.text).substr(start, 6), "insert")
+            && !copy_script::isNameCharacter(piece.text[start + 6]);
+    }
+
+    void split()
+    {
+        try {
+            for (std::uint64_t made = 1;; ++made) {
+                copy_script::Piece piece = reader_.next();
+                const bool end = piece.kind == copy_script::Piece::Kind::end;
+                const bool waitForCheck = !end && !plainInsert(piece);
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || ready_.size() < kAhead; });
+                if (stopping_)
+                    return;
+                ready_.push_back(std::move(piece));
+                changed_.notify_all();
+                if (end)
+                    return;
+                if (waitForCheck) {
+                    changed_.wait(lock, [&] { return stopping_ || checked_ >= made; });
+                    if (stopping_)
+                        return;
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    copy_script::ScriptReader reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<copy_script::Piece> ready_;
+    std::uint64_t handedOut_ = 0;  // pieces the checker was given
+    std::uint64_t checked_ = 0;    // of them, those it has checked
+    std::exception_ptr failure_;
+    bool stopping_ = false;
+    std::thread splitter_;  // last: started once the rest is in place
+};
+
+} // namespace
+
 CopyContents checkRegistryCopy(CopySource& source)
 {
     copy_script::CopyBytesGuard copy(source);
     copy.rewind();
     copy_script::CopyChecker checker;
-    copy_script::ScriptReader reader(copy, checker.reading());
-    for (copy_script::Piece piece = reader.next(); piece.kind != copy_script::Piece::Kind::end; piece = reader.next()) {
+    PiecesAhead pieces(copy, checker.reading());
+    for (copy_script::Piece piece = pieces.next(); piece.kind != copy_script::Piece::Kind::end; piece = pieces.next()) {
         if (piece.kind == copy_script::Piece::Kind::lineComment)
             checker.comment(piece);
         else

@@ -518,7 +518,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
 {
     // The lessees doubled until the copy is over the size from which the sessions open; the
     // office's table with rows read back in an order that is not the primary key's.
-    local_server::query("UPDATE zelmora.berlo SET bMegjegyzes = REPEAT('ő', 150)");
+    local_server::query("UPDATE zelmora.berlo SET bMegjegyzes = REPEAT('ő', 150), bUtca = CONCAT(bUtca, '  '), bAdoszam = NULL");
     for (int k = 0; k < 16; ++k)
         local_server::query("INSERT INTO zelmora.berlo (bNev, bUtca, bMegjegyzes) SELECT bNev, bUtca, bMegjegyzes"
                             " FROM zelmora.berlo");
