@@ -33,7 +33,7 @@ std::string inDatabase(const std::string& text, const std::vector<std::pair<std:
 class RestoreParts {
 public:
     // The most extra sessions of a restore, and the copy size from which it opens them.
-    static constexpr std::size_t kSessions = 6;
+    static constexpr std::size_t kSessions = 4;
     static constexpr std::uint64_t kFromCopyBytes = 8u << 20;
     // A part ends after its INSERT that reaches this many bytes of text.
     static constexpr std::size_t kPartBytes = 2u << 20;
