@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QFileDevice;
@@ -29,6 +30,10 @@ bool prepare(const QString& folder, Owner owner = Owner::program);
 
 // Has the system put what was written to the open file on the disk. False when it cannot.
 bool syncToDisk(QFileDevice& file);
+
+// Has the system start putting those bytes of the open file on the disk, without waiting, so
+// that syncToDisk has less left to wait for; where the system has no such call, nothing.
+void startWriteBack(QFileDevice& file, std::uint64_t from, std::uint64_t length);
 
 // The open file (which may have no name yet) read from its start through a handle of its own,
 // at an offset of its own: the bytes the system holds for it, not the writer's; its reads raise

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace user_side::copy_folder {
@@ -56,6 +57,12 @@ bool prepare(const QString& folder, Owner owner)
 bool syncToDisk(QFileDevice& file)
 {
     return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void startWriteBack(QFileDevice& file, std::uint64_t from, std::uint64_t length)
+{
+    // A failure shows in syncToDisk.
+    ::sync_file_range(file.handle(), static_cast<off64_t>(from), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
 namespace {

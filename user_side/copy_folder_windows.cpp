@@ -31,6 +31,9 @@ bool syncToDisk(QFileDevice& file)
     return file.flush() && ::_commit(file.handle()) == 0;
 }
 
+// Windows starts no write-back of a range: syncToDisk does it all.
+void startWriteBack(QFileDevice& /*file*/, std::uint64_t /*from*/, std::uint64_t /*length*/) {}
+
 // The file has its hidden temporary name here; opened again by it, with every sharing allowed,
 // so the writer's handle goes on writing and the file may be renamed.
 std::unique_ptr<provisioning::CopySource> readBack(QFileDevice& file)

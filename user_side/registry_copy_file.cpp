@@ -29,6 +29,10 @@ CopyFailure unwritable(const QString& path, const QString& reason)
                            .arg(QDir::toNativeSeparators(path), reason));
 }
 
+// The bytes after which the system is asked to start putting the file on the disk, so that the
+// sync at the end has little left to wait for.
+constexpr std::uint64_t kWriteBackBytes = 8u << 20;
+
 // Raised by the writing once the check alongside it has refused the copy.
 struct CheckRefused {};
 
@@ -42,6 +46,7 @@ provisioning::CopyContents writeAndCheck(provisioning::Connection& connection, Q
     const std::unique_ptr<provisioning::CopySource> readBack = copy_folder::readBack(file);
     provisioning::CopyCheckAlongside check(*readBack);
     std::uint64_t written = 0;
+    std::uint64_t writtenBack = 0;  // the disk has been asked for the bytes before
     try {
         provisioning::writeRegistryCopy(
             connection,
@@ -50,6 +55,10 @@ provisioning::CopyContents writeAndCheck(provisioning::Connection& connection, Q
                     || !file.flush())
                     throw unwritable(path, file.errorString());
                 written += piece.size();
+                if (written - writtenBack >= kWriteBackBytes) {
+                    copy_folder::startWriteBack(file, writtenBack, written - writtenBack);
+                    writtenBack = written;
+                }
                 if (!check.written(written))
                     throw CheckRefused{};
             },
