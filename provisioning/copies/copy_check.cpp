@@ -797,11 +797,9 @@ private:
                 changed_.notify_all();
                 if (end)
                     return;
-                if (waitForCheck) {
+                // A stop meanwhile ends the loop at the wait for room above.
+                if (waitForCheck)
                     changed_.wait(lock, [&] { return stopping_ || checked_ >= made; });
-                    if (stopping_)
-                        return;
-                }
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
