@@ -86,13 +86,15 @@ RestoreParts::RestoreParts(Connection& connection, std::string staging, const st
         try {
             sender->session = connection_.anotherSession();
             sender->session->query({std::string(kRestoreSessionStart)});
+            send(connection_, "CREATE DATABASE " + sender->database);
+            for (const std::string& statement : settings)
+                sender->session->query({statement});
+            sender->session->query({"USE " + sender->database});
         } catch (const Failure&) {
-            break;  // the server takes no more sessions of the login: the restore goes on with fewer
+            // The server takes no more sessions of the login, or gives it no database of their
+            // own: the restore goes on with fewer.
+            break;
         }
-        send(connection_, "CREATE DATABASE " + sender->database);
-        for (const std::string& statement : settings)
-            sender->session->query({statement});
-        sender->session->query({"USE " + sender->database});
         senders_.push_back(std::move(sender));
     }
     for (const auto& sender : senders_)
