@@ -170,7 +170,7 @@ void CopyChecker::checkNames(const Piece& piece, const std::vector<Token>& token
     static const std::set<std::string, std::less<>> systemDatabases = {
         "mysql", "information_schema", "performance_schema", "sys"};
     // The restore's own databases: the staging one, the registry set aside, the parts.
-    const auto restoresOwn = [](const std::string& name) { return lowered(name).starts_with("zelmora_visszaallitas"); };
+    const auto restoresOwn = [](const std::string& name) { return lowered(name).starts_with(kRestoreDatabase); };
     std::set<std::string, std::less<>> alone = {"new", "old"};
     for (const CopiedTable& table : contents_.tables)
         alone.insert(lowered(table.name));

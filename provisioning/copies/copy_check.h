@@ -28,6 +28,12 @@ CopyContents checkRegistryCopy(CopySource& copy);
 // length is unknown, checkRegistryCopy's answer. Raises Failure as checkRegistryCopy does.
 CopyContents readCopySummary(CopySource& copy);
 
+// The database a restore builds the copy in before the copy takes the registry's place; one that
+// a restore cut off by a crash left behind is dropped by the next. The restore's other databases
+// (the registry set aside, the parts loaded side by side) are named after it, and a copy may name
+// none of them.
+inline constexpr std::string_view kRestoreDatabase = "zelmora_visszaallitas";
+
 namespace copy_script {
 
 // The session a restore starts in, and starts in again before it makes the copy's views, triggers,

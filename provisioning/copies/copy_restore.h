@@ -10,9 +10,6 @@ namespace provisioning {
 
 class Connection;
 
-// The database a restore builds the copy in before the copy takes the registry's place; one that
-// a restore cut off by a crash left behind is dropped by the next.
-inline constexpr std::string_view kRestoreDatabase = "zelmora_visszaallitas";
 
 // Puts the registry database `zelmora` back as the copy holds it: its tables and rows, then its
 // views, triggers, routines and events, each made to run as the application account (never with

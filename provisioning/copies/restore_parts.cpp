@@ -3,7 +3,6 @@
 #include "provisioning/connection/connection.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/connection/result_fields.h"
-#include "provisioning/copies/copy_restore.h"
 #include "provisioning/registry/registry_use.h"
 
 #include <algorithm>
