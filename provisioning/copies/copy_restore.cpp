@@ -126,6 +126,7 @@ private:
     bool tablesMoved();
     void dropObject(StatementKind kind, const std::string& name);
     void makeMissingPrograms();
+    void sendStatements(CopySource& copy, const std::function<void(const CopyProgress&)>& progress);
     void dropPartDatabases();
 
     Connection& connection_;
@@ -146,47 +147,36 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
     dropPartDatabases();
     // The session the check reads the copy's first statements in.
     connection_.query({std::string(copy_script::kRestoreSessionStart)});
+    sendStatements(copy, progress);
+    dropPartDatabases();
+}
+
+// The copy's statements, checked again as they are read, each sent where it belongs.
+void Restore::sendStatements(CopySource& copy, const std::function<void(const CopyProgress&)>& progress)
+{
     // A large copy's rows go in over sessions side by side; they end before the part databases
     // are dropped, by an exception too.
-    std::optional<copy_script::RestoreParts> parts;
-    if (const std::optional<std::uint64_t> size = copy.size(); size && *size >= copy_script::RestoreParts::kFromCopyBytes)
-        parts.emplace(connection_, kStaging, std::vector<std::string>{});
-    if (parts && !parts->open())
-        parts.reset();
+    const std::optional<std::uint64_t> size = copy.size();
+    copy_script::RestoreParts rows(connection_, kStaging, size && *size >= copy_script::RestoreParts::kFromCopyBytes);
     // The next statements are read and checked while the server runs this one; leaving this
     // function, by an exception too, stops that reading before anything else happens.
     copy_script::CopyReadAhead statements(copy);
     CopyProgress done;
-    // Each table's rows go in one transaction: fewer commits, and MariaDB fills an empty table
-    // in bulk then. Undo drops the staging database, which ends an open transaction too.
-    bool loadingTable = false;
-    bool inParts = false;  // the table's rows go in over the part sessions
-    const auto rowsDone = [&](std::uint64_t rows) {
-        done.tableRows += rows;
-        done.rowsInAll += rows;
+    const auto rowsDone = [&](std::uint64_t added) {
+        done.tableRows += added;
+        done.rowsInAll += added;
         progress(done);
-    };
-    const auto endTableLoad = [&] {
-        if (!std::exchange(loadingTable, false))
-            return;
-        if (inParts)
-            parts->endTable(rowsDone);
-        else
-            connection_.execute({"COMMIT"});
     };
     while (std::optional<copy_script::CheckedPiece> next = statements.next()) {
         Piece& piece = next->piece;
         const CheckedStatement& checked = next->checked;
         if (checked.kind != StatementKind::insertRows)
-            endTableLoad();
-        else if (!std::exchange(loadingTable, true) && !inParts)
-            connection_.execute({"START TRANSACTION"});
+            rows.endTable(rowsDone);
         switch (checked.kind) {
         case StatementKind::sessionSetting:
             // Now for the rows, and again in its place among the objects made after the move.
             connection_.query({piece.text});
-            if (parts)
-                parts->setting(piece.text);
+            rows.setting(piece.text);
             deferred_.push_back({checked.kind, {}, std::move(piece.text)});
             break;
         case StatementKind::createDatabase:
@@ -199,20 +189,13 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
         case StatementKind::createTable:
             send(connection_, inStaging(piece.text, checked));
             newTables_.push_back(checked.name);
-            inParts = parts && parts->startTable(checked.name);
+            rows.startTable(checked.name);
             done.table = checked.name;
             done.tableRows = 0;
             progress(done);
             break;
         case StatementKind::insertRows:
-            if (inParts) {
-                parts->insert(std::move(piece.text), checked, rowsDone);
-                break;
-            }
-            send(connection_, checked.databaseNames.empty() ? std::move(piece.text) : inStaging(piece.text, checked));
-            done.tableRows += checked.rows;
-            done.rowsInAll += checked.rows;
-            progress(done);
+            rows.insert(std::move(piece.text), checked, rowsDone);
             break;
         case StatementKind::dropTable:
         case StatementKind::dropObject:
@@ -225,9 +208,7 @@ void Restore::stage(CopySource& copy, const std::function<void(const CopyProgres
             break;
         }
     }
-    endTableLoad();
-    parts.reset();
-    dropPartDatabases();
+    rows.endTable(rowsDone);
 }
 
 void Restore::dropPartDatabases()

@@ -72,13 +72,13 @@ std::string RestoreParts::databaseName(std::size_t k)
     return std::string(kRestoreDatabase) + "_" + std::to_string(k + 1);
 }
 
-RestoreParts::RestoreParts(Connection& connection, std::string staging, const std::vector<std::string>& settings)
+RestoreParts::RestoreParts(Connection& connection, std::string staging, bool sideBySide)
     : connection_(connection), staging_(std::move(staging))
 {
     // The server parses the statements on the machine's processors, one of them the restore's
     // own; with fewer than two to spare the parts would only add work.
     const std::size_t spare = std::max(std::thread::hardware_concurrency(), 1u) - 1;
-    const std::size_t sessions = spare < 2 ? 0 : std::min(spare, kSessions);
+    const std::size_t sessions = !sideBySide || spare < 2 ? 0 : std::min(spare, kSessions);
     for (std::size_t k = 0; k < sessions; ++k) {
         auto sender = std::make_unique<Sender>();
         sender->database = quotedIdentifier(databaseName(k));
@@ -86,8 +86,6 @@ RestoreParts::RestoreParts(Connection& connection, std::string staging, const st
             sender->session = connection_.anotherSession();
             sender->session->query({std::string(kRestoreSessionStart)});
             send(connection_, "CREATE DATABASE " + sender->database);
-            for (const std::string& statement : settings)
-                sender->session->query({statement});
             sender->session->query({"USE " + sender->database});
         } catch (const Failure&) {
             // The server takes no more sessions of the login, or gives it no database of their
@@ -182,20 +180,23 @@ void RestoreParts::setting(const std::string& statement)
     changed_.notify_all();
 }
 
-bool RestoreParts::startTable(const std::string& table)
+void RestoreParts::startTable(const std::string& table)
 {
+    table_ = quotedIdentifier(table);
+    tableName_ = table;
+    mode_ = Mode::here;
+    if (senders_.empty())
+        return;
     // Its generated columns, and the most bytes a row of its other columns takes as they stand.
     const auto columns = connection_.query(
         {"SELECT SUM(COALESCE(GENERATION_EXPRESSION, '') <> ''), SUM(COALESCE(CHARACTER_OCTET_LENGTH, 8))",
          "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + connection_.escapeString(std::string(kRestoreDatabase))
              + "' AND TABLE_NAME = '" + connection_.escapeString(table) + "'"});
     if (columns.empty() || textField(columns.at(0), 0) != "0")
-        return false;
-    table_ = quotedIdentifier(table);
+        return;
     const std::string rowBytes = textField(columns.at(0), 1);
     shortRows_ = rowBytes.size() < 4 && std::stoi(rowBytes) <= kFixedRowBytes;
     mode_ = Mode::holding;
-    return true;
 }
 
 // Each session's part table has the staging table's columns and no keys: the sessions' rows
@@ -221,9 +222,14 @@ bool RestoreParts::makePartTables()
     return true;
 }
 
-void RestoreParts::sendHere(const Held& statement, const std::function<void(std::uint64_t)>& rowsDone)
+// Each table's rows go in one transaction: fewer commits, and MariaDB fills an empty table in
+// bulk then. The restore's undo drops the staging database, which ends an open transaction too.
+void RestoreParts::sendHere(Held statement, const std::function<void(std::uint64_t)>& rowsDone)
 {
-    send(connection_, inDatabase(statement.text, statement.databaseNames, staging_));
+    if (!std::exchange(inTransaction_, true))
+        connection_.execute({"START TRANSACTION"});
+    send(connection_, statement.databaseNames.empty() ? std::move(statement.text)
+                                                      : inDatabase(statement.text, statement.databaseNames, staging_));
     rowsDone(statement.rows);
 }
 
@@ -275,15 +281,17 @@ void RestoreParts::insert(std::string text, const CheckedStatement& checked,
             return;
         // More than a part: the table's rows go side by side, or all here when that cannot be.
         mode_ = makePartTables() ? Mode::inParts : Mode::here;
-        if (mode_ == Mode::here)
-            connection_.execute({"START TRANSACTION"});
-        for (Held& earlier : held_)
-            mode_ == Mode::here ? sendHere(earlier, rowsDone) : toPart(std::move(earlier), rowsDone);
+        for (Held& earlier : held_) {
+            if (mode_ == Mode::here)
+                sendHere(std::move(earlier), rowsDone);
+            else
+                toPart(std::move(earlier), rowsDone);
+        }
         held_.clear();
         heldBytes_ = 0;
         return;
     case Mode::here:
-        sendHere(statement, rowsDone);
+        sendHere(std::move(statement), rowsDone);
         return;
     case Mode::inParts:
         toPart(std::move(statement), rowsDone);
@@ -335,28 +343,20 @@ void RestoreParts::toPart(Held statement, const std::function<void(std::uint64_t
 
 void RestoreParts::endTable(const std::function<void(std::uint64_t)>& rowsDone)
 {
-    switch (mode_) {
-    case Mode::holding:
-        // A small table: its rows in one transaction here.
-        if (!held_.empty()) {
-            connection_.execute({"START TRANSACTION"});
-            for (const Held& statement : held_)
-                sendHere(statement, rowsDone);
-            connection_.execute({"COMMIT"});
-        }
-        held_.clear();
-        heldBytes_ = 0;
-        break;
-    case Mode::here:
-        connection_.execute({"COMMIT"});
-        break;
-    case Mode::inParts:
+    // A table with no more rows than its first part: here.
+    for (Held& statement : held_)
+        sendHere(std::move(statement), rowsDone);
+    held_.clear();
+    heldBytes_ = 0;
+    if (mode_ == Mode::inParts) {
         endPart();
         waitUntil([&] { return appended_ == parts_; }, rowsDone);
-        break;
     }
+    if (std::exchange(inTransaction_, false))
+        connection_.execute({"COMMIT"});
     table_.clear();
-    mode_ = Mode::holding;
+    tableName_.clear();
+    mode_ = Mode::here;
 }
 
 } // namespace provisioning::copy_script

@@ -1,10 +1,12 @@
 #pragma once
 
-// The rows of a large copy's tables, loaded side by side over sessions of the restore's own login.
-// The server spends most of an INSERT's time reading its text, which sessions do side by side, so
-// each extra session fills a table of its own database (a part: consecutive INSERT statements of
-// the copy) and appends it to the staging table when the part before it is appended: the rows
-// stand there in the order the copy holds them, as one session would leave them.
+// The rows of a copy's tables, as the restore sends them into its staging database. Each table's
+// rows go in one transaction of the restore's own session, except a large table of a large copy:
+// the server spends most of an INSERT's time reading its text, which sessions do side by side, so
+// each extra session of the restore's login fills a table of its own database (a part:
+// consecutive INSERT statements of the copy) and appends it to the staging table when the part
+// before it is appended: the rows stand there in the order the copy holds them, as one session
+// would leave them.
 #include "provisioning/copies/copy_check.h"
 
 #include <condition_variable>
@@ -47,30 +49,29 @@ public:
     // its start, its end and when it is undone.
     static std::string databaseName(std::size_t k);
 
-    // Opens up to kSessions sessions of connection's login (fewer on a machine with fewer
-    // processors), each in kRestoreSessionStart, then the settings given, in the database of its
-    // own that it makes; fewer when the server refuses more (a limit on connections), none when it
-    // refuses the first. `staging` is the quoted name of the database the parts are appended in.
-    RestoreParts(Connection& connection, std::string staging, const std::vector<std::string>& settings);
+    // With sideBySide, opens up to kSessions sessions of connection's login (fewer on a machine
+    // with fewer processors), each in kRestoreSessionStart in the database of its own that it
+    // makes; fewer when the server refuses more (a limit on connections), none when it refuses the
+    // first. `staging` is the quoted name of the database the rows go in.
+    RestoreParts(Connection& connection, std::string staging, bool sideBySide);
     // Stops the sessions after the statement each is running, and closes them.
     ~RestoreParts();
     RestoreParts(const RestoreParts&) = delete;
     RestoreParts& operator=(const RestoreParts&) = delete;
 
-    bool open() const { return !senders_.empty(); }
     // A session setting of the copy, for each session's statements from here on.
     void setting(const std::string& statement);
     // The rows of the table (its bare name) from here on; parts only for a table that the
-    // server can fill from a copy of itself (no generated columns). Returns whether it takes
-    // the table's rows.
-    bool startTable(const std::string& table);
-    // An INSERT of the table. The first part's statements are held: a table with no more rows
-    // goes in on the restore's own session, in one transaction, as do the rows of a table whose
-    // part tables the server refuses. Waits only for a session free to take a new part. rowsDone
-    // is called on this thread with the rows sent or appended since.
+    // server can fill from a copy of itself (no generated columns).
+    void startTable(const std::string& table);
+    // An INSERT of the copy. A large table's first part is held: a table with no more rows goes
+    // in on the restore's own session, in one transaction, as do the rows of a table whose part
+    // tables the server refuses. Waits only for a session free to take a new part. rowsDone is
+    // called on this thread with the rows sent or appended since.
     void insert(std::string text, const CheckedStatement& checked,
                 const std::function<void(std::uint64_t)>& rowsDone);
-    // Waits until every part of the table is appended. Raises the first failure of any session.
+    // Ends the rows begun: commits those sent here and waits until every part is appended. Raises
+    // the first failure of any session. Nothing when no rows were begun.
     void endTable(const std::function<void(std::uint64_t)>& rowsDone);
 
 private:
@@ -83,7 +84,7 @@ private:
     };
     enum class Mode { holding, here, inParts };
     bool makePartTables();
-    void sendHere(const Held& statement, const std::function<void(std::uint64_t)>& rowsDone);
+    void sendHere(Held statement, const std::function<void(std::uint64_t)>& rowsDone);
     void toPart(Held statement, const std::function<void(std::uint64_t)>& rowsDone);
     // A statement for the sender, counted among those waiting; the caller holds the lock.
     void give(Sender& sender, std::string statement);
@@ -96,6 +97,8 @@ private:
     Connection& connection_;
     const std::string staging_;
     std::string table_;   // quoted, or empty between tables
+    std::string tableName_;  // bare
+    bool inTransaction_ = false;  // the restore's own session has rows of the table in one
     Mode mode_ = Mode::holding;
     bool shortRows_ = false;
     std::vector<Held> held_;      // the table's first statements, while it may be a small one
