@@ -273,6 +273,10 @@ void RestoreParts::insert(std::string text, const CheckedStatement& checked,
                           const std::function<void(std::uint64_t)>& rowsDone)
 {
     Held statement{std::move(text), checked.databaseNames, checked.rows};
+    if (checked.name != tableName_) {
+        sendHere(std::move(statement), rowsDone);  // the parts hold the started table's rows alone
+        return;
+    }
     switch (mode_) {
     case Mode::holding:
         heldBytes_ += statement.text.size();

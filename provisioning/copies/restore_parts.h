@@ -66,8 +66,9 @@ public:
     void startTable(const std::string& table);
     // An INSERT of the copy. A large table's first part is held: a table with no more rows goes
     // in on the restore's own session, in one transaction, as do the rows of a table whose part
-    // tables the server refuses. Waits only for a session free to take a new part. rowsDone is
-    // called on this thread with the rows sent or appended since.
+    // tables the server refuses and an INSERT of another table than the one started. Waits only
+    // for a session free to take a new part. rowsDone is called on this thread with the rows sent
+    // or appended since.
     void insert(std::string text, const CheckedStatement& checked,
                 const std::function<void(std::uint64_t)>& rowsDone);
     // Ends the rows begun: commits those sent here and waits until every part is appended. Raises

@@ -511,9 +511,10 @@ TEST_F(RegistryRestoreOnServer, EachTablesRowsGoInOneTransactionAsTheCopyHoldsTh
 
 // A copy large enough that its rows go in over sessions side by side: every row comes back, each
 // table's rows in the order the copy holds them (a MyISAM table's order as read without ORDER
-// BY); a duplicate key in one session's rows and a stop half-way each leave the registry as it
-// was and no database of the restore's own. Whether the sessions ran is seen on the server: the
-// database of the first one exists while the rows go in.
+// BY), also with another table's rows amid them; a duplicate key in one session's rows and a
+// stop half-way each leave the registry as it was and no database of the restore's own. Whether
+// the sessions ran is seen on the server: the database of the first one exists while the rows
+// go in.
 TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
 {
     // The lessees doubled until the copy is over the size from which the sessions open; the
@@ -547,6 +548,16 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
     std::string duplicated = unsummed;
     duplicated.insert(last, unsummed.substr(first, unsummed.find(";\n", first) + 2 - first));
 
+    // The next table made and filled after berlo's first INSERT: the rest of berlo's rows come
+    // while another table is the one being filled.
+    std::string interleaved = large;
+    const std::size_t nextTable = interleaved.find("\nDROP TABLE IF EXISTS `dij`;");
+    const std::size_t afterIt = interleaved.find("\nDROP TABLE IF EXISTS ", nextTable + 1);
+    ASSERT_TRUE(nextTable != std::string::npos && afterIt != std::string::npos && first < nextTable);
+    const std::string dij = interleaved.substr(nextTable, afterIt - nextTable);
+    interleaved.erase(nextTable, dij.size());
+    interleaved.insert(interleaved.find(";\n", first) + 2, dij.substr(1) + "\n");
+
     const auto partsDatabase = [] {
         return local_server::scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '"
                                     + copy_script::RestoreParts::databaseName(0) + "'");
@@ -558,6 +569,7 @@ TEST_F(RegistryRestoreOnServer, ALargeCopysRowsGoInSideBySideInTheCopysOrder)
         OperationOutcome::Ending ending;
     } cases[] = {
         {"restored", large, false, OperationOutcome::Ending::done},
+        {"another table's rows amid the lessees'", interleaved, false, OperationOutcome::Ending::done},
         {"a duplicate key in a later part", duplicated, false, OperationOutcome::Ending::failed},
         {"stopped half-way", large, true, OperationOutcome::Ending::restoreStopped},
     };
