@@ -2,7 +2,10 @@
 
 // The one lexer of SQL text: the copy's writer reads the server's definitions with it, and the
 // check reads a copy's statements with it, both as the server reads them.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +75,19 @@ std::size_t closingQuote(std::string_view text, std::size_t at, const Reading& r
 inline std::size_t quoteOrEscape(std::string_view text, std::size_t from, char quote, bool escapes)
 {
     const char escape = escapes ? '\\' : quote;
+    // Eight bytes at a time: the high bit of each byte of `found` that is the quote or the escape.
+    constexpr std::uint64_t ones = 0x0101010101010101, lows = 0x7f7f7f7f7f7f7f7f;
+    const auto matching = [&](std::uint64_t word, char c) {
+        const std::uint64_t differ = word ^ (ones * static_cast<unsigned char>(c));
+        return ~(((differ & lows) + lows) | differ | lows);
+    };
+    for (; from + 8 <= text.size(); from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, 8);
+        if (const std::uint64_t found = matching(word, quote) | matching(word, escape); found != 0)
+            return from + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                                            : std::countl_zero(found)) / 8;
+    }
     while (from < text.size() && text[from] != quote && text[from] != escape)
         ++from;
     return from;

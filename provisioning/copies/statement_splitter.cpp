@@ -27,6 +27,15 @@ constexpr std::array<bool, 256> kQuoteStops = [] {
     return stops;
 }();
 
+// The line breaks in text, found as memchr finds them.
+std::uint64_t linesIn(std::string_view text)
+{
+    std::uint64_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        ++lines;
+    return lines;
+}
+
 std::string tooLarge(std::uint64_t number, std::uint64_t line)
 {
     return "A fájl nem a program másolata, ezért nem állítható vissza: a(z) " + std::to_string(number)
@@ -186,7 +195,7 @@ Piece ScriptReader::statement()
                 quote = 0;
             end = found + (quote == 0 ? 1 : 2);  // past the end, the escape or the doubled quote
         }
-        line_ += static_cast<std::uint64_t>(std::count(buffered.begin() + position_, buffered.begin() + end, '\n'));
+        line_ += linesIn(buffered.substr(position_, end - position_));
         if (end > position_) {
             text.append(buffer_, position_, end - position_);
             position_ = end;
