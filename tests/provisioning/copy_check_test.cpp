@@ -6,6 +6,7 @@
 #include "provisioning/copies/copy_check.h"
 #include "provisioning/copies/copy_check_alongside.h"
 #include "provisioning/copies/copy_file_source.h"
+#include "provisioning/copies/sql_lexer.h"
 #include "provisioning/connection/failure.h"
 #include "provisioning/operation/registry_operation.h"
 #include "text_copy_source.h"
@@ -158,6 +159,32 @@ TEST(ScriptReader, SplitsAsTheClientDoes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(statementsOf(c.script), c.statements) << c.name;
+}
+
+// The search for a quote's end, eight bytes at a time, finds what a byte-by-byte look finds: the
+// quote or escape at every place in and across the words, among bytes of UTF-8 and control bytes.
+TEST(ScriptReader, FindsTheQuoteOrEscapeWhereverItStands)
+{
+    const std::string filler = "a\x80\xc5\x91\xff\x01 \x7f\"`b";
+    for (const char quote : {'\'', '"', '`'})
+        for (const bool escapes : {true, false})
+            for (std::size_t length = 0; length < 20; ++length)
+                for (std::size_t at = 0; at <= length; ++at)
+                    for (const char found : {quote, '\\'}) {
+                        std::string text;
+                        for (std::size_t k = 0; k < length; ++k)
+                            text += filler[k % filler.size()] == quote ? 'q' : filler[k % filler.size()];
+                        if (at < length)
+                            text[at] = found;
+                        for (std::size_t from = 0; from <= length; ++from) {
+                            std::size_t expected = from;
+                            while (expected < text.size() && text[expected] != quote && !(escapes && text[expected] == '\\'))
+                                ++expected;
+                            ASSERT_EQ(copy_script::quoteOrEscape(text, from, quote, escapes), expected)
+                                << "quote " << quote << ", escapes " << escapes << ", length " << length << ", at " << at
+                                << ", from " << from;
+                        }
+                    }
 }
 
 TEST(CheckRegistryCopy, AcceptsTheWritersCopyAndSaysWhatItHolds)
