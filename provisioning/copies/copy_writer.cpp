@@ -13,12 +13,18 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ranges>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,7 +51,13 @@ struct Table {
     std::string name;
     std::vector<Column> columns;
     bool transactional = false;  // InnoDB: its rows are read in the copy's consistent snapshot
+    bool readInTwo = false;      // large MyISAM or Aria: its last rows are read on a second session
 };
+
+// A locked table of at least this much data has its rows read over two sessions at once.
+constexpr std::uint64_t kReadInTwoFromBytes = 8 << 20;
+// What the second session's rows may hold of text while the first session's are written.
+constexpr std::size_t kRowsBehindBytes = 32 << 20;
 
 // A view, trigger, routine or event: written after the tables, as the server shows it, after
 // the statement that drops what may be there under its name, and the SET of the session it was
@@ -307,6 +319,39 @@ std::string stringLiteral(std::string_view value)
     return literal;
 }
 
+// Bytes as hexadecimal digits after 0x, or '' when there are none.
+void appendHex(std::string& out, std::string_view value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (value.empty()) {
+        out += "''";
+        return;
+    }
+    out += "0x";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0f];
+    }
+}
+
+// A value of a column; a text column's in its single-byte character set, when characters says
+// which, else already in utf8mb4.
+void appendValue(std::string& out, const std::optional<std::string_view>& value, ValueKind kind,
+                 const ByteCharacters* characters)
+{
+    if (!value)
+        out += "NULL";
+    else if (kind == ValueKind::number)
+        out.append(*value);
+    else if (kind == ValueKind::bytes)
+        appendHex(out, *value);
+    else if (characters != nullptr)
+        characters->appendLiteral(out, *value);
+    else
+        appendStringLiteral(out, *value);
+}
+
 // Collects the script and hands it on in pieces, which write takes on a thread of its own.
 class Script {
 public:
@@ -340,41 +385,23 @@ public:
         writer_.finish();
     }
 
-    void appendQuoted(std::string_view value) { appendStringLiteral(text_, value); }
+    // The text not yet handed on, for adding to without handing it on: the caller's next
+    // operator<<, flush or handOn does.
+    std::string& text() { return text_; }
 
-    void appendHex(std::string_view value)
+    void handOnWhenFull()
     {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        if (value.empty()) {
-            text_ += "''";
-            return;
-        }
-        text_ += "0x";
-        for (const char c : value) {
-            const auto byte = static_cast<unsigned char>(c);
-            text_ += digits[byte >> 4];
-            text_ += digits[byte & 0x0f];
-        }
+        if (text_.size() >= kPieceBytes)
+            flush();
     }
 
-    // A value of a column; a text column's in its single-byte character set, when characters
-    // says which, else already in utf8mb4.
-    void appendValue(const std::optional<std::string_view>& value, ValueKind kind, const ByteCharacters* characters)
+    // Text made elsewhere, handed on as it is after what came before it.
+    void handOn(std::string piece)
     {
-        if (!value)
-            text_ += "NULL";
-        else if (kind == ValueKind::number)
-            text_.append(*value);
-        else if (kind == ValueKind::bytes)
-            appendHex(*value);
-        else if (characters != nullptr)
-            characters->appendLiteral(text_, *value);
-        else
-            appendQuoted(*value);
+        flush();
+        flushed_ += piece.size();
+        writer_.hand(std::move(piece));
     }
-
-    // Adds text without handing it on yet: the caller's next operator<< or flush does.
-    void append(std::string_view text) { text_ += text; }
 
     // Bytes of the script so far, handed on or not.
     std::uint64_t size() const { return flushed_ + text_.size(); }
@@ -395,12 +422,15 @@ std::string qualified(const std::string& name)
 // rather than copied in part.
 void listTables(Connection& connection, std::vector<Table>& tables, std::vector<std::string>& views)
 {
-    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE, ENGINE FROM information_schema.TABLES",
+    for (const ResultRow& row : connection.query({"SELECT TABLE_NAME, TABLE_TYPE, ENGINE, DATA_LENGTH FROM information_schema.TABLES",
                                                   "WHERE TABLE_SCHEMA = 'zelmora' ORDER BY TABLE_NAME"})) {
         const std::string name = textField(row, 0);
         const std::string type = textField(row, 1);
+        const std::string engine = copy_script::lowered(textField(row, 2));
+        // MyISAM and Aria keep their row count and give a locked table's rows in one order.
+        const bool large = row.size() > 3 && row[3] && unsignedField(row[3]) >= kReadInTwoFromBytes;
         if (type == "BASE TABLE")
-            tables.push_back({name, {}, copy_script::lowered(textField(row, 2)) == "innodb"});
+            tables.push_back({name, {}, engine == "innodb", large && (engine == "myisam" || engine == "aria")});
         else if (type == "VIEW")
             views.push_back(name);
         else
@@ -557,6 +587,8 @@ public:
                 lockForReading(tables);
             if (std::any_of(tables.begin(), tables.end(), [](const Table& table) { return table.transactional; }))
                 startSnapshot(tables);
+            if (locked_ && std::any_of(tables.begin(), tables.end(), [](const Table& table) { return table.readInTwo; }))
+                openSecondReader(tables);
         } catch (...) {
             end();
             throw;
@@ -569,9 +601,13 @@ public:
     // The session that reads the rows of the table: an InnoDB table's in the snapshot.
     Connection& readerOf(const Table& table) { return table.transactional && snapshot_ ? *snapshot_ : locking_; }
 
+    // The second session that reads the last rows of a locked table read in two, or none.
+    Connection* secondReader() { return second_.get(); }
+
     // Once the rows of every table but the InnoDB ones are read: writers may go on.
     void lockedTablesRead()
     {
+        second_.reset();
         if (locked_)
             locking_.query({"UNLOCK TABLES"});
         locked_ = false;
@@ -599,6 +635,27 @@ private:
                 waitingForLocks([&] { snapshot_->query({"SELECT 1 FROM " + qualified(table.name) + " LIMIT 0"}); });
     }
 
+    // A second session under the lock, with the tables read in two opened at once in a
+    // transaction that holds them: its reads then need no lock that a writer's LOCK TABLES … WRITE,
+    // waiting for the copy's lock, would hold up. Where that writer came first (a wait of a
+    // second), or the server gives no second session, the first session reads all the rows.
+    void openSecondReader(const std::vector<Table>& tables)
+    {
+        try {
+            std::unique_ptr<Connection> second = locking_.anotherSession();
+            second->query({std::string(kReadingTimeZone) + ", @zelmora_copy_lock_wait = @@SESSION.lock_wait_timeout,"
+                           " SESSION lock_wait_timeout = 1"});
+            second->query({"START TRANSACTION"});
+            for (const Table& table : tables)
+                if (table.readInTwo)
+                    second->query({"SELECT 1 FROM " + qualified(table.name) + " LIMIT 0"});
+            second->query({"SET SESSION lock_wait_timeout = @zelmora_copy_lock_wait"});
+            second_ = std::move(second);
+        } catch (const Failure&) {
+            // One session reads them all.
+        }
+    }
+
     // A statement that waits for other sessions' locks; the server's timeout as the copy's own refusal.
     static void waitingForLocks(const std::function<void()>& statement)
     {
@@ -616,6 +673,7 @@ private:
 
     void end()
     {
+        second_.reset();
         snapshot_.reset();  // its session ends, and the read-only transaction with it
         try {
             lockedTablesRead();
@@ -627,6 +685,7 @@ private:
 
     Connection& locking_;
     std::unique_ptr<Connection> snapshot_;
+    std::unique_ptr<Connection> second_;
     bool locked_ = false;
 };
 
@@ -662,55 +721,222 @@ bool storedInUtf8(std::string_view characterSet)
     return characterSet.empty() || characterSet.starts_with("utf8");
 }
 
-// The rows of a table, as INSERTs of kStatementBytes at most, read unconverted: a text column of
-// a single-byte character set is converted by characters, one of another character set than
-// UTF-8 is converted by the server (CONVERT … USING utf8mb4).
-void writeRows(Connection& connection, Script& script, const Table& table, const ByteCharacterSets& characters,
-               CopyProgress& progress, const std::function<void(const CopyProgress&)>& report)
-{
-    std::string columns;
-    std::string selected;
-    std::vector<const ByteCharacters*> converted;
-    for (const Column& column : table.columns) {
-        const std::string name = quotedIdentifier(column.name);
-        const auto found = column.kind == ValueKind::text ? characters.find(column.characterSet) : characters.end();
-        converted.push_back(found == characters.end() ? nullptr : &found->second);
-        columns += (columns.empty() ? "" : ", ") + name;
-        const bool convertedByServer = column.kind == ValueKind::text && !converted.back() && !storedInUtf8(column.characterSet);
-        selected += (selected.empty() ? "" : ", ") + (convertedByServer ? "CONVERT(" + name + " USING utf8mb4)" : name);
-    }
-    const std::string insert = "INSERT INTO " + quotedIdentifier(table.name) + " (" + columns + ") VALUES\n";
-    bool open = false;
-    std::uint64_t statementStart = 0;
-    const RowsUnconverted unconverted(connection);
-    connection.forEachRow({"SELECT " + selected + " FROM " + qualified(table.name)}, [&](RowView row) {
-        if (!open) {
-            script << insert;
-            statementStart = script.size();
-            open = true;
-        } else {
-            script.append(",\n");
+// How a table's rows are read and written: the SELECT that reads them unconverted (a text column
+// of a single-byte character set is converted by the copy, one of another character set than
+// UTF-8 by the server, CONVERT … USING utf8mb4), and the INSERTs that give them back.
+class RowFormat {
+public:
+    RowFormat(const Table& table, const ByteCharacterSets& characters) : table_(table)
+    {
+        std::string columns;
+        for (const Column& column : table.columns) {
+            const std::string name = quotedIdentifier(column.name);
+            const auto found = column.kind == ValueKind::text ? characters.find(column.characterSet) : characters.end();
+            converted_.push_back(found == characters.end() ? nullptr : &found->second);
+            columns += (columns.empty() ? "" : ", ") + name;
+            const bool byServer = column.kind == ValueKind::text && !converted_.back() && !storedInUtf8(column.characterSet);
+            selected_ += (selected_.empty() ? "" : ", ") + (byServer ? "CONVERT(" + name + " USING utf8mb4)" : name);
         }
-        script.append("(");
+        insert_ = "INSERT INTO " + quotedIdentifier(table.name) + " (" + columns + ") VALUES\n";
+    }
+
+    // The rows from the table's first as it is read, `limit` of them or all: without an index, so
+    // that two reads of parts of a locked table give its rows in one order.
+    std::string select(std::uint64_t first = 0, std::optional<std::uint64_t> limit = std::nullopt) const
+    {
+        std::string select = "SELECT " + selected_ + " FROM " + qualified(table_.name);
+        if (first > 0 || limit)
+            select += " USE INDEX () LIMIT " + std::to_string(first) + ", "
+                + std::to_string(limit.value_or(std::numeric_limits<std::uint64_t>::max()));
+        return select;
+    }
+
+    // The row into out, in the INSERT that is open or in a new one; the INSERT ends after the row
+    // that takes it past kStatementBytes.
+    void add(std::string& out, RowView row)
+    {
+        const std::size_t before = out.size();
+        if (open_) {
+            out += ",\n(";
+        } else {
+            out += insert_;
+            out += '(';
+            open_ = true;
+            statementBytes_ = 0;
+        }
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0)
-                script.append(",");
-            script.appendValue(row[i], table.columns[i].kind, converted[i]);
+                out += ',';
+            appendValue(out, row[i], table_.columns[i].kind, converted_[i]);
         }
-        script << ")";
-        if (script.size() - statementStart >= kStatementBytes) {
-            script << ";\n";
-            open = false;
-        }
-        ++progress.tableRows;
-        ++progress.rowsInAll;
-        if (progress.tableRows % kRowsBetweenReports == 0)
-            report(progress);
-    });
-    if (open)
-        script << ";\n";
-}
+        out += ')';
+        statementBytes_ += out.size() - before;
+        if (statementBytes_ >= kStatementBytes)
+            end(out);
+    }
 
+    // Ends the open INSERT, if there is one.
+    void end(std::string& out)
+    {
+        if (open_)
+            out += ";\n";
+        open_ = false;
+    }
+
+private:
+    const Table& table_;
+    std::vector<const ByteCharacters*> converted_;
+    std::string selected_;
+    std::string insert_;
+    bool open_ = false;
+    std::size_t statementBytes_ = 0;
+};
+
+// The last rows of a large locked table, read on a second session while the first session reads
+// the others: made into INSERTs on a thread of its own and held, at most about kRowsBehindBytes,
+// until the first session's rows are written; past that the reading waits (and the server with
+// it). The table's lock stays with the first session all the while.
+class RowsBehind {
+public:
+    struct Piece {
+        std::string text;
+        std::uint64_t rows = 0;
+    };
+
+    RowsBehind(Connection& session, RowFormat format, std::uint64_t first)
+        : session_(session), format_(std::move(format)), first_(first), reader_([this] { read(); })
+    {
+    }
+    ~RowsBehind()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    RowsBehind(const RowsBehind&) = delete;
+    RowsBehind& operator=(const RowsBehind&) = delete;
+
+    // The next piece in the rows' order, none after the last; raises the reading's failure in
+    // its place.
+    std::optional<Piece> next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
+        if (ready_.empty()) {
+            if (failure_)
+                std::rethrow_exception(failure_);
+            return std::nullopt;
+        }
+        Piece piece = std::move(ready_.front());
+        ready_.pop_front();
+        heldBytes_ -= piece.text.size();
+        changed_.notify_all();
+        return piece;
+    }
+
+private:
+    struct Stopped {};
+
+    void read()
+    {
+        try {
+            Piece piece;
+            const RowsUnconverted unconverted(session_);
+            session_.forEachRow({format_.select(first_)}, [&](RowView row) {
+                format_.add(piece.text, row);
+                ++piece.rows;
+                if (piece.text.size() >= kPieceBytes)
+                    handOver(piece);
+            });
+            format_.end(piece.text);
+            handOver(piece);
+        } catch (const Stopped&) {
+            // The copy ended before these rows were needed.
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    void handOver(Piece& piece)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || heldBytes_ < kRowsBehindBytes; });
+        if (stopping_)
+            throw Stopped{};
+        heldBytes_ += piece.text.size();
+        ready_.push_back(std::move(piece));
+        piece = Piece{};
+        piece.text.reserve(kPieceBytes + kStatementBytes);
+        changed_.notify_all();
+    }
+
+    Connection& session_;
+    RowFormat format_;
+    const std::uint64_t first_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> ready_;
+    std::size_t heldBytes_ = 0;
+    std::exception_ptr failure_;
+    bool finished_ = false;
+    bool stopping_ = false;
+    std::thread reader_;  // last: started once the rest is in place
+};
+
+// Rows as INSERTs into the script, with the progress of each kRowsBetweenReports.
+struct RowsWritten {
+    Script& script;
+    CopyProgress& progress;
+    const std::function<void(const CopyProgress&)>& report;
+
+    void add(RowFormat& format, RowView row)
+    {
+        format.add(script.text(), row);
+        script.handOnWhenFull();
+        counted(1);
+    }
+    void counted(std::uint64_t rows)
+    {
+        const std::uint64_t before = progress.tableRows;
+        progress.tableRows += rows;
+        progress.rowsInAll += rows;
+        if (progress.tableRows / kRowsBetweenReports != before / kRowsBetweenReports)
+            report(progress);
+    }
+};
+
+// The rows of a table, read on its session, or for a table read in two, the first half there and
+// the rest on the second session at the same time.
+void writeRows(Connection& connection, Connection* second, Script& script, const Table& table,
+               const ByteCharacterSets& characters, CopyProgress& progress,
+               const std::function<void(const CopyProgress&)>& report)
+{
+    RowsWritten written{script, progress, report};
+    RowFormat format(table, characters);
+    const RowsUnconverted unconverted(connection);
+    const std::uint64_t rows = second == nullptr ? 0
+        : unsignedField(connection.query({"SELECT COUNT(*) FROM " + qualified(table.name)}).at(0).at(0));
+    if (rows < 2) {
+        connection.forEachRow({format.select()}, [&](RowView row) { written.add(format, row); });
+        format.end(script.text());
+        return;
+    }
+    const std::uint64_t firstHalf = rows / 2;
+    RowsBehind behind(*second, format, firstHalf);
+    connection.forEachRow({format.select(0, firstHalf)}, [&](RowView row) { written.add(format, row); });
+    format.end(script.text());
+    while (std::optional<RowsBehind::Piece> piece = behind.next()) {
+        script.handOn(std::move(piece->text));
+        written.counted(piece->rows);
+    }
+}
 
 } // namespace
 
@@ -836,7 +1062,8 @@ void writeRegistryCopy(Connection& connection, const std::function<void(std::str
             progress(done);
             script << "\nDROP TABLE IF EXISTS " << quotedIdentifier(table.name) << ";\n"
                    << definitions[k] << ";\n";
-            writeRows(moment.readerOf(table), script, table, characters, done, progress);
+            writeRows(moment.readerOf(table), table.readInTwo ? moment.secondReader() : nullptr, script, table,
+                      characters, done, progress);
             written.emplace_back(table.name, done.tableRows);
         }
     }

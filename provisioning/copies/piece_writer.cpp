@@ -36,7 +36,9 @@ void PieceWriter::run()
         }
         piece.clear();
         lock.lock();
-        spare_.push_back(std::move(piece));
+        // Pieces made elsewhere come without a take(): room for as many as may wait is enough.
+        if (spare_.size() <= kQueued)
+            spare_.push_back(std::move(piece));
         failure_ = failure;
         changed_.notify_all();
         if (failure)

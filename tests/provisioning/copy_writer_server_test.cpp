@@ -224,3 +224,71 @@ TEST_F(RegistryCopyOnServer, ALargeRegistryRestoresUnderASmallPacketLimit)
     }
     EXPECT_EQ(local_server::query(lessees).at(0).at(1), before);
 }
+
+// A large MyISAM table's last rows are read on a second session while the first session reads
+// the others: the copy holds every row once, in the order the table gives them without ORDER BY
+// (rows in the holes of deleted ones, so not the key's). A login that may open no more sessions
+// reads them all on one, with the rows as they are (its other session is the InnoDB tables'
+// snapshot). Whether the second session ran is seen on the server: it stays connected while the
+// table's rows are written.
+TEST_F(RegistryCopyOnServer, ALargeTablesRowsReadOverTwoSessionsComeInTheTablesOrder)
+{
+    std::string doublings;
+    for (int doubling = 0; doubling < 14; ++doubling)
+        doublings += "INSERT INTO zelmora.berlo (bNev, bHelyseg, bUtca, bMegjegyzes)"
+                     " SELECT bNev, bHelyseg, bUtca, REPEAT('Őszi díj rendezve. ', 8) FROM zelmora.berlo;";
+    local_server::query(doublings);
+    local_server::query("DELETE FROM zelmora.berlo WHERE IDb % 7 = 3");
+    local_server::query("INSERT INTO zelmora.berlo (IDb, bNev) SELECT IDb, 'lyukba' FROM"
+                        " (SELECT IDb + 1000000 AS IDb FROM zelmora.berlo ORDER BY IDb LIMIT 300) AS t");
+    ASSERT_GE(std::stoull(local_server::scalar("SELECT DATA_LENGTH FROM information_schema.TABLES"
+                                               " WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_NAME = 'berlo'")),
+              8u << 20);
+    std::string order;
+    connection.forEachRow({"SELECT IDb, bNev FROM zelmora.berlo"},
+                          [&](RowView row) { order.append(row[0].value_or("NULL")).push_back(','); });
+    // The lessees' ids as the copy holds them: each row begins a line of berlo's INSERTs.
+    const auto idsIn = [](const std::string& script) {
+        std::string ids;
+        const std::size_t from = script.find("INSERT INTO `berlo`");
+        const std::size_t to = script.find("\nDROP TABLE", from);
+        for (std::size_t at = script.find("\n(", from); at < to; at = script.find("\n(", at + 1))
+            ids.append(script, at + 2, script.find(',', at) - at - 2).push_back(',');
+        return ids;
+    };
+    const auto sessions = [] {
+        return std::stoi(local_server::scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST"));
+    };
+
+    struct LimitedLogin {
+        LimitedLogin() { local_server::query("DROP USER IF EXISTS 'zelmora_egy_kapcsolat'@'localhost'"); }
+        ~LimitedLogin() { local_server::query("DROP USER IF EXISTS 'zelmora_egy_kapcsolat'@'localhost'"); }
+    } const account;
+    local_server::query("CREATE USER 'zelmora_egy_kapcsolat'@'localhost' IDENTIFIED BY 'egy-kapcsolat-7'"
+                        " WITH MAX_USER_CONNECTIONS 2");
+    local_server::query("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER, EVENT ON zelmora.* TO"
+                        " 'zelmora_egy_kapcsolat'@'localhost'");
+    ConnectionSettings limitedLogin = ConnectionSettings::builtIn();
+    limitedLogin.user = "zelmora_egy_kapcsolat";
+    limitedLogin.password = "egy-kapcsolat-7";
+    ClientConnection limited(limitedLogin);
+    const struct {
+        const char* name;
+        Connection& login;
+        int moreSessions;
+    } cases[] = {{"two sessions", connection, 2}, {"a login of two sessions", limited, 1}};
+    for (const auto& c : cases) {
+        std::string script;
+        const int before = (c.login.query({"SELECT 1"}), sessions());
+        int during = -1;
+        writeRegistryCopy(c.login, [&](std::string_view piece) { script += piece; }, [&](const CopyProgress& done) {
+            if (done.table == "berlo" && done.tableRows > 0 && during < 0)
+                during = sessions();
+        });
+        EXPECT_EQ(during - before, c.moreSessions) << c.name;
+        EXPECT_TRUE(idsIn(script) == order) << c.name << ": the rows in another order, or not each once";
+        TextCopySource source(script);
+        EXPECT_NO_THROW(checkRegistryCopy(source)) << c.name;
+    }
+    EXPECT_EQ(openTables(), "");
+}
