@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -635,22 +637,32 @@ private:
                 waitingForLocks([&] { snapshot_->query({"SELECT 1 FROM " + qualified(table.name) + " LIMIT 0"}); });
     }
 
-    // A second session under the lock, with the tables read in two opened at once in a
-    // transaction that holds them: its reads then need no lock that a writer's LOCK TABLES … WRITE,
-    // waiting for the copy's lock, would hold up. Where that writer came first (a wait of a
-    // second), or the server gives no second session, the first session reads all the rows.
+    // A second session under the lock, with the tables read in two opened in a transaction that
+    // holds them: its reads then need no lock of their own. Opening them waits for no one: where
+    // a writer's LOCK TABLES … WRITE already waits for the copy's lock, the server would hold the
+    // opening up behind it, so the first session, seeing it wait, ends it. Then, or where the
+    // server gives no second session, the first session reads all the rows.
     void openSecondReader(const std::vector<Table>& tables)
     {
         try {
             std::unique_ptr<Connection> second = locking_.anotherSession();
-            second->query({std::string(kReadingTimeZone) + ", @zelmora_copy_lock_wait = @@SESSION.lock_wait_timeout,"
-                           " SESSION lock_wait_timeout = 1"});
+            second->query({std::string(kReadingTimeZone)});
+            const std::string id = textField(second->query({"SELECT CONNECTION_ID()"}).at(0), 0);
             second->query({"START TRANSACTION"});
+            std::string opening;
             for (const Table& table : tables)
                 if (table.readInTwo)
-                    second->query({"SELECT 1 FROM " + qualified(table.name) + " LIMIT 0"});
-            second->query({"SET SESSION lock_wait_timeout = @zelmora_copy_lock_wait"});
-            second_ = std::move(second);
+                    opening += (opening.empty() ? "SELECT 1 FROM " : ", ") + qualified(table.name);
+            std::future<void> opened = std::async(std::launch::async, [&] { second->query({opening + " LIMIT 0"}); });
+            bool ended = false;
+            while (!ended && opened.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                ended = !locking_.query({"SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + id,
+                                         "AND STATE LIKE 'Waiting for%'"}).empty();
+            if (ended)
+                locking_.execute({"KILL QUERY " + id});
+            opened.get();
+            if (!ended)
+                second_ = std::move(second);
         } catch (const Failure&) {
             // One session reads them all.
         }

@@ -16,6 +16,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <iterator>
+#include <vector>
+#include <thread>
+#include <set>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -225,13 +230,11 @@ TEST_F(RegistryCopyOnServer, ALargeRegistryRestoresUnderASmallPacketLimit)
     EXPECT_EQ(local_server::query(lessees).at(0).at(1), before);
 }
 
-// A large MyISAM table's last rows are read on a second session while the first session reads
-// the others: the copy holds every row once, in the order the table gives them without ORDER BY
-// (rows in the holes of deleted ones, so not the key's). A login that may open no more sessions
-// reads them all on one, with the rows as they are (its other session is the InnoDB tables'
-// snapshot). Whether the second session ran is seen on the server: it stays connected while the
-// table's rows are written.
-TEST_F(RegistryCopyOnServer, ALargeTablesRowsReadOverTwoSessionsComeInTheTablesOrder)
+namespace {
+
+// The lessees doubled past the size from which a table is read over two sessions, with rows in
+// the holes of deleted ones, so that the table gives them in another order than the key's.
+void makeLargeLessees()
 {
     std::string doublings;
     for (int doubling = 0; doubling < 14; ++doubling)
@@ -244,18 +247,39 @@ TEST_F(RegistryCopyOnServer, ALargeTablesRowsReadOverTwoSessionsComeInTheTablesO
     ASSERT_GE(std::stoull(local_server::scalar("SELECT DATA_LENGTH FROM information_schema.TABLES"
                                                " WHERE TABLE_SCHEMA = 'zelmora' AND TABLE_NAME = 'berlo'")),
               8u << 20);
-    std::string order;
-    connection.forEachRow({"SELECT IDb, bNev FROM zelmora.berlo"},
-                          [&](RowView row) { order.append(row[0].value_or("NULL")).push_back(','); });
-    // The lessees' ids as the copy holds them: each row begins a line of berlo's INSERTs.
-    const auto idsIn = [](const std::string& script) {
-        std::string ids;
-        const std::size_t from = script.find("INSERT INTO `berlo`");
-        const std::size_t to = script.find("\nDROP TABLE", from);
-        for (std::size_t at = script.find("\n(", from); at < to; at = script.find("\n(", at + 1))
-            ids.append(script, at + 2, script.find(',', at) - at - 2).push_back(',');
-        return ids;
-    };
+}
+
+// The lessees' ids in the order the table gives them without ORDER BY.
+std::vector<std::string> lesseesInTableOrder(Connection& connection)
+{
+    std::vector<std::string> ids;
+    connection.forEachRow({"SELECT IDb, bNev FROM zelmora.berlo"}, [&](RowView row) { ids.emplace_back(*row[0]); });
+    return ids;
+}
+
+// The lessees' ids as a copy holds them: each row begins a line of berlo's INSERTs.
+std::vector<std::string> lesseesInCopy(const std::string& script)
+{
+    std::vector<std::string> ids;
+    const std::size_t from = script.find("INSERT INTO `berlo`");
+    const std::size_t to = script.find("\nDROP TABLE", from);
+    for (std::size_t at = script.find("\n(", from); at < to; at = script.find("\n(", at + 1))
+        ids.push_back(script.substr(at + 2, script.find(',', at) - at - 2));
+    return ids;
+}
+
+} // namespace
+
+// A large MyISAM table's last rows are read on a second session while the first session reads
+// the others: the copy holds every row once, in the order the table gives them without ORDER BY
+// (rows in the holes of deleted ones, so not the key's). A login that may open no more sessions
+// reads them all on one, with the rows as they are (its other session is the InnoDB tables'
+// snapshot). Whether the second session ran is seen on the server: it stays connected while the
+// table's rows are written.
+TEST_F(RegistryCopyOnServer, ALargeTablesRowsReadOverTwoSessionsComeInTheTablesOrder)
+{
+    makeLargeLessees();
+    const std::vector<std::string> order = lesseesInTableOrder(connection);
     const auto sessions = [] {
         return std::stoi(local_server::scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST"));
     };
@@ -286,9 +310,63 @@ TEST_F(RegistryCopyOnServer, ALargeTablesRowsReadOverTwoSessionsComeInTheTablesO
                 during = sessions();
         });
         EXPECT_EQ(during - before, c.moreSessions) << c.name;
-        EXPECT_TRUE(idsIn(script) == order) << c.name << ": the rows in another order, or not each once";
+        EXPECT_TRUE(lesseesInCopy(script) == order) << c.name << ": the rows in another order, or not each once";
         TextCopySource source(script);
         EXPECT_NO_THROW(checkRegistryCopy(source)) << c.name;
+    }
+    EXPECT_EQ(openTables(), "");
+}
+
+// The registry application writing the large table the while, each row under its own LOCK
+// TABLES … WRITE: the copy is made, and is one moment of it, the rows in the table's order.
+TEST_F(RegistryCopyOnServer, ALargeTableReadInTwoIsOneMomentWhileTheApplicationWritesIt)
+{
+    makeLargeLessees();
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    std::string failure;
+    std::thread application([&] {
+        ConnectionSettings settings = ConnectionSettings::builtIn();
+        settings.lockWaitSeconds = 120;  // as a client that waits for the copy's lock
+        try {
+            ClientConnection writer(settings);
+            while (!stop) {
+                writer.execute({"LOCK TABLES zelmora.berlo WRITE"});
+                writer.execute({"INSERT INTO zelmora.berlo (bNev) VALUES ('író')"});
+                writer.execute({"UNLOCK TABLES"});
+                ++written;
+            }
+        } catch (const std::exception& failed) {
+            failure = failed.what();
+        }
+    });
+    std::vector<std::vector<std::string>> copies;
+    for (int k = 0; k < 3; ++k) {
+        for (const int from = written; written < from + 20 && failure.empty();)
+            std::this_thread::yield();
+        std::string script;
+        EXPECT_NO_THROW(script = copy()) << "copy " << k;
+        copies.push_back(lesseesInCopy(script));
+    }
+    stop = true;
+    application.join();
+    ASSERT_EQ(failure, "");
+    // The rows written meanwhile went into the holes of deleted ones or after the rest; the others
+    // did not move. A copy's moment holds the application's rows up to its last one, none after.
+    const std::vector<std::string> now = lesseesInTableOrder(connection);
+    std::set<std::string> applications;
+    for (const ResultRow& row : connection.query({"SELECT IDb FROM zelmora.berlo WHERE bNev = 'író'"}))
+        applications.insert(*row.at(0));
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        std::uint64_t last = 0;
+        for (const std::string& id : copies[k])
+            if (applications.count(id) > 0)
+                last = std::max<std::uint64_t>(last, std::stoull(id));
+        std::vector<std::string> expected;
+        std::copy_if(now.begin(), now.end(), std::back_inserter(expected), [&](const std::string& id) {
+            return applications.count(id) == 0 || std::stoull(id) <= last;
+        });
+        EXPECT_TRUE(copies[k] == expected) << "copy " << k << ": not one moment of the table, or in another order";
     }
     EXPECT_EQ(openTables(), "");
 }
