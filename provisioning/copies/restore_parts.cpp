@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace provisioning::copy_script {
 namespace {
@@ -79,19 +80,34 @@ RestoreParts::RestoreParts(Connection& connection, std::string staging, bool sid
     // own; with fewer than two to spare the parts would only add work.
     const std::size_t spare = std::max(std::thread::hardware_concurrency(), 1u) - 1;
     const std::size_t sessions = !sideBySide || spare < 2 ? 0 : std::min(spare, kSessions);
-    for (std::size_t k = 0; k < sessions; ++k) {
+    // The sessions log in side by side; where the server takes no more sessions of the login, or
+    // gives them no database of their own, the restore goes on with those before.
+    std::vector<std::unique_ptr<Connection>> opened(sessions);
+    {
+        std::vector<std::thread> logins;
+        for (std::size_t k = 0; k < sessions; ++k)
+            logins.emplace_back([&, k] {
+                try {
+                    std::unique_ptr<Connection> session = connection_.anotherSession();
+                    session->query({std::string(kRestoreSessionStart)});
+                    opened[k] = std::move(session);
+                } catch (...) {
+                    // Not opened: not used.
+                }
+            });
+        for (std::thread& login : logins)
+            login.join();
+    }
+    for (std::size_t k = 0; k < sessions && opened[k]; ++k) {
         auto sender = std::make_unique<Sender>();
         sender->database = quotedIdentifier(databaseName(k));
         try {
-            sender->session = connection_.anotherSession();
-            sender->session->query({std::string(kRestoreSessionStart)});
             send(connection_, "CREATE DATABASE " + sender->database);
-            sender->session->query({"USE " + sender->database});
+            opened[k]->query({"USE " + sender->database});
         } catch (const Failure&) {
-            // The server takes no more sessions of the login, or gives it no database of their
-            // own: the restore goes on with fewer.
             break;
         }
+        sender->session = std::move(opened[k]);
         senders_.push_back(std::move(sender));
     }
     for (const auto& sender : senders_)
@@ -108,6 +124,18 @@ RestoreParts::~RestoreParts()
     for (const auto& sender : senders_)
         if (sender->thread.joinable())
             sender->thread.join();
+    // Each session's database goes on the session itself, side by side; what a lost session
+    // leaves, the restore drops after.
+    for (const auto& sender : senders_)
+        sender->thread = std::thread([&session = *sender->session, &database = sender->database] {
+            try {
+                send(session, "DROP DATABASE IF EXISTS " + database);
+            } catch (...) {
+                // Dropped after, or named in the restore's failure.
+            }
+        });
+    for (const auto& sender : senders_)
+        sender->thread.join();
 }
 
 void RestoreParts::run(Sender& sender)
