@@ -171,6 +171,11 @@ public:
         stopIfInterrupted();
         file_.seek(offset);
     }
+    std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+    {
+        stopIfInterrupted();
+        return file_.readAt(offset, buffer, size);
+    }
 
 private:
     static void stopIfInterrupted()

@@ -18,6 +18,11 @@ public:
     std::size_t read(char* buffer, std::size_t size) override;
     std::optional<std::uint64_t> size() override { return source_.size(); }
     void seek(std::uint64_t offset) override;
+    // Unguarded: a reader of parts guards each part itself.
+    std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+    {
+        return source_.readAt(offset, buffer, size);
+    }
 
 private:
     void check(std::string_view bytes);

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <ranges>
 #include <set>
 #include <thread>
@@ -477,6 +480,20 @@ void CopyChecker::sessionStatement(const Piece& piece, const std::vector<Token>&
     reading_ = mariaDb_.reading;
 }
 
+CheckedStatement CopyChecker::countedInsert(const Piece& head, std::uint64_t rows)
+{
+    ++statements_;
+    trailingComments_.clear();
+    tokens_.clear();
+    const std::size_t afterValues = tokenizeStatement(head, 0, "values");
+    if (!databaseUsed_ || tokens_.empty() || !isWord(tokens_.front(), "insert") || afterValues != head.text.size())
+        refuse(head, "nem a másolat sorait tölti be");
+    const CheckedStatement checked = insertStatement(head, rows);
+    if (checked.kind != StatementKind::insertRows || checked.rows != rows)
+        refuse(head, "nem a másolat sorait tölti be");
+    return checked;
+}
+
 CheckedStatement CopyChecker::statement(const Piece& piece)
 {
     ++statements_;
@@ -819,9 +836,270 @@ private:
     std::thread splitter_;  // last: started once the rest is in place
 };
 
+
+} // namespace
+
+namespace copy_script {
+namespace {
+
+// The bytes from..to of a source that reads anywhere, as a source of their own: offsets are the
+// whole source's, so that a guard over it knows where it is.
+class PartOfCopy final : public CopySource {
+public:
+    PartOfCopy(CopySource& whole, std::uint64_t from, std::uint64_t to) : whole_(whole), from_(from), to_(to), at_(from) {}
+    void rewind() override { at_ = from_; }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(size, to_ - at_));
+        const std::size_t got = asked == 0 ? 0 : whole_.readAt(at_, buffer, asked).value_or(0);
+        at_ += got;
+        return got;
+    }
+    std::optional<std::uint64_t> size() override { return to_; }
+    void seek(std::uint64_t offset) override { at_ = std::clamp(offset, from_, to_); }
+
+private:
+    CopySource& whole_;
+    const std::uint64_t from_;
+    const std::uint64_t to_;
+    std::uint64_t at_;
+};
+
+// Where a statement "INSERT INTO " begins on a line of its own after a ";" line end, at or after
+// `from`, looking at most `within` bytes on; none where there is none or the source cannot say.
+// The text around may be the inside of a quote: what is found is only where a part may begin.
+std::optional<std::uint64_t> insertLineAt(CopySource& copy, std::uint64_t from, std::uint64_t size, std::uint64_t within)
+{
+    constexpr std::string_view pattern = ";\nINSERT INTO ";
+    std::string bytes(1 << 16, '\0');
+    for (std::uint64_t at = from; at < size && at < from + within;) {
+        const std::size_t got = copy.readAt(at, bytes.data(), bytes.size()).value_or(0);
+        if (got == 0)
+            return std::nullopt;
+        const std::string_view text(bytes.data(), got);
+        if (const std::size_t found = text.find(pattern); found != std::string_view::npos)
+            return at + found + 2;
+        if (got < pattern.size())
+            return std::nullopt;
+        at += got - (pattern.size() - 1);
+    }
+    return std::nullopt;
+}
+
+// A part of a copy split and counted on its own, as if it began between two statements under
+// the plainest reading (no ANSI_QUOTES, backslash escapes): what the checker needs of it where
+// that holds. `plain` only for a part of INSERTs of literal rows and line comments whose last
+// statement ends at the part's end, with ";" their delimiter at its end. Lines and statement
+// numbers are the part's own: a refusal is told as the copy read in turn tells it.
+struct CheckedPart {
+    struct Item {
+        Piece piece;  // a comment, or an INSERT's text up to its rows
+        std::uint64_t rows = 0;
+    };
+    bool plain = false;
+    std::vector<Item> items;
+};
+
+constexpr std::size_t kPartItems = 1024;
+// How far past a part's nominal start an INSERT is looked for: the program's INSERTs end past
+// 512 KB.
+constexpr std::uint64_t kSearchedBytes = 1 << 20;
+// No statement of a part larger: the parts are read side by side, each a statement at a time.
+constexpr std::size_t kPartStatementBytes = 2 << 20;
+
+CheckedPart checkPart(CopySource& copy, std::uint64_t from, std::uint64_t to)
+{
+    CheckedPart part;
+    try {
+        PartOfCopy bytes(copy, from, to);
+        CopyBytesGuard guarded(bytes);
+        guarded.seek(from);
+        const Reading plainest;
+        ScriptReader reader(guarded, plainest, kPartStatementBytes);
+        for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
+            if (!piece.terminated || part.items.size() == kPartItems)
+                return part;
+            if (piece.kind == Piece::Kind::statement) {
+                std::vector<Token> tokens;
+                const std::size_t afterValues = tokenizeFrom(piece.text, 0, tokens, "values", plainest);
+                if (tokens.empty() || !isWord(tokens.front(), "insert") || afterValues >= piece.text.size())
+                    return part;
+                const std::optional<std::uint64_t> rows = plainLiteralRows(piece.text, afterValues, plainest);
+                if (!rows)
+                    return part;
+                Piece head{piece.kind, piece.text.substr(0, afterValues), piece.line, piece.number, piece.terminated};
+                part.items.push_back({std::move(head), *rows});
+                reader.giveRoom(std::move(piece.text));
+            } else {
+                part.items.push_back({std::move(piece), 0});
+            }
+        }
+        part.plain = reader.delimiter() == ";";
+    } catch (const Failure&) {
+        // Not plain: the checker reads it itself.
+    }
+    return part;
+}
+
+// The parts of a large copy split and counted side by side on `workers` threads, a part ahead of
+// another in the copy's order, for the checker to take in that order.
+class PartsAhead {
+public:
+    PartsAhead(CopySource& copy, std::vector<std::uint64_t> starts, std::size_t workers)
+        : copy_(copy), starts_(std::move(starts)), parts_(starts_.size() - 1)
+    {
+        for (std::size_t k = 0; k < workers; ++k)
+            workers_.emplace_back([this] { work(); });
+    }
+    ~PartsAhead()
+    {
+        next_ = parts_.size();  // no worker takes another
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+    PartsAhead(const PartsAhead&) = delete;
+    PartsAhead& operator=(const PartsAhead&) = delete;
+
+    // The part from starts[k] to starts[k + 1], once it is checked; raises a failure of the
+    // reading other than the copy's own (an interrupt, no memory).
+    CheckedPart take(std::size_t k)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return parts_[k].has_value() || failure_; });
+        if (!parts_[k])
+            std::rethrow_exception(failure_);
+        CheckedPart part = std::move(*parts_[k]);
+        parts_[k].reset();
+        return part;
+    }
+
+private:
+    void work()
+    {
+        try {
+            for (std::size_t k = next_++; k < parts_.size(); k = next_++) {
+                CheckedPart part = checkPart(copy_, starts_[k], starts_[k + 1]);
+                const std::lock_guard lock(mutex_);
+                parts_[k] = std::move(part);
+                changed_.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    CopySource& copy_;
+    const std::vector<std::uint64_t> starts_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<CheckedPart>> parts_;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;  // last: started once the rest is in place
+};
+
+// The bytes from..to read by the checker itself, from a place between two statements; whether
+// they end between two statements, with ";" their delimiter.
+bool checkInTurn(CopySource& copy, CopyChecker& checker, std::uint64_t from, std::uint64_t to)
+{
+    PartOfCopy bytes(copy, from, to);
+    CopyBytesGuard guarded(bytes);
+    guarded.seek(from);
+    ScriptReader reader(guarded, checker.reading(), kLargestCopyStatement);
+    bool ended = true;
+    for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
+        ended = piece.terminated;
+        if (piece.kind == Piece::Kind::lineComment)
+            checker.comment(piece);
+        else if (piece.terminated || to == copy.size())
+            checker.statement(piece);
+    }
+    return ended && reader.delimiter() == ";";
+}
+
+} // namespace
+
+CheckInParts CheckInParts::forThisMachine()
+{
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    return {16u << 20, 2u << 20, std::min<std::size_t>(processors - 1, 16)};
+}
+
+std::optional<CopyContents> checkInParts(CopySource& copy, const CheckInParts& parts)
+{
+    const std::optional<std::uint64_t> size = copy.size();
+    if (parts.workers < 2 || !size || *size < parts.fromBytes)
+        return std::nullopt;
+    // The copy's first bytes as checking it in turn reads them first: a file that does not begin
+    // as a copy is refused here, as there. The second part begins at the first INSERT in them,
+    // the others about partBytes apart; the first part reads from the copy's start, the last to
+    // its end.
+    std::string head(std::min<std::uint64_t>(*size, 1 << 16), '\0');
+    {
+        PartOfCopy bytes(copy, 0, *size);
+        CopyBytesGuard guarded(bytes);
+        std::size_t got = 0;
+        for (std::size_t read = 1; got < head.size() && read > 0; got += read)
+            read = guarded.read(head.data() + got, head.size() - got);
+        head.resize(got);  // nothing where the source reads only in order
+    }
+    constexpr std::string_view insertLine = ";\nINSERT INTO ";
+    const std::size_t firstInsert = head.find(insertLine);
+    if (firstInsert == std::string::npos)
+        return std::nullopt;
+    std::vector<std::uint64_t> starts = {0, firstInsert + 2};
+    for (std::uint64_t at = starts.back() + parts.partBytes; at < *size; at = starts.back() + parts.partBytes) {
+        const std::optional<std::uint64_t> start = insertLineAt(copy, at, *size, kSearchedBytes);
+        if (!start)
+            break;
+        starts.push_back(*start);
+    }
+    starts.push_back(*size);
+    if (starts.size() < 4)
+        return std::nullopt;
+    try {
+        PartsAhead ahead(copy, starts, parts.workers);
+        CopyChecker checker;
+        const Reading plainest;
+        bool betweenStatements = checkInTurn(copy, checker, starts[0], starts[1]);
+        for (std::size_t k = 1; k + 1 < starts.size(); ++k) {
+            if (!betweenStatements)
+                return std::nullopt;
+            const CheckedPart part = ahead.take(k);
+            if (!part.plain || checker.reading() != plainest || k + 2 == starts.size()) {
+                betweenStatements = checkInTurn(copy, checker, starts[k], starts[k + 1]);
+                continue;
+            }
+            for (const CheckedPart::Item& item : part.items) {
+                if (item.piece.kind == Piece::Kind::lineComment)
+                    checker.comment(item.piece);
+                else
+                    checker.countedInsert(item.piece, item.rows);
+            }
+        }
+        return checker.finish();
+    } catch (const Failure&) {
+        // Told as the copy is read in turn, from its start.
+        return std::nullopt;
+    }
+}
+
+} // namespace copy_script
+
+namespace {
 } // namespace
 
 CopyContents checkRegistryCopy(CopySource& source)
+{
+    if (std::optional<CopyContents> inParts = copy_script::checkInParts(source, copy_script::CheckInParts::forThisMachine()))
+        return *inParts;
+    return copy_script::checkInTurn(source);
+}
+
+CopyContents copy_script::checkInTurn(CopySource& source)
 {
     copy_script::CopyBytesGuard copy(source);
     copy.rewind();

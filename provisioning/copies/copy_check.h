@@ -85,9 +85,31 @@ struct ReadingSession {
 // what it holds. Raises Failure (in Hungarian, naming the statement by its number, line and kind)
 // for any other. Follows the copy's session from kRestoreSessionStart on, on MariaDB and MySQL
 // alike, and refuses a setting after which either would read text otherwise than reading() says.
+// How a large copy is checked in parts side by side: from a copy of fromBytes on, in parts of
+// about partBytes, on `workers` threads.
+struct CheckInParts {
+    std::uint64_t fromBytes = 0;
+    std::uint64_t partBytes = 0;
+    std::size_t workers = 0;
+
+    static CheckInParts forThisMachine();
+};
+
+// The copy checked as checkRegistryCopy checks it, its parts split and counted side by side
+// where the source reads anywhere; none where it does not, where the copy is smaller, and
+// wherever the parts do not show what reading it in turn shows: a copy refused, or one whose
+// parts are not all between two statements under the plainest reading.
+std::optional<CopyContents> checkInParts(CopySource& copy, const CheckInParts& parts);
+// The copy checked in turn, from its start, on one thread splitting and another checking.
+CopyContents checkInTurn(CopySource& copy);
+
 class CopyChecker {
 public:
     CheckedStatement statement(const Piece& piece);
+    // An INSERT whose text up to its rows is `head`, and whose rows elsewhere counted as the
+    // plainest literals under the reading the checker has: `rows` of them. Refused where the
+    // statement is not then read as one of rows.
+    CheckedStatement countedInsert(const Piece& head, std::uint64_t rows);
     // How the next statement is read; the ScriptReader of the same copy reads under it.
     const Reading& reading() const { return reading_; }
     void comment(const Piece& piece);

@@ -22,6 +22,9 @@ public:
     std::size_t read(char* buffer, std::size_t size);
     // Reading goes on at offset bytes from the start.
     void seek(std::uint64_t offset);
+    // Up to size bytes from offset on, 0 only at the end, from any thread; where read() goes on
+    // afterwards is undefined until the next seek().
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size);
     std::uint64_t size();
 
 private:

@@ -74,6 +74,17 @@ std::size_t OpenFile::read(char* buffer, std::size_t size)
     }
 }
 
+std::size_t OpenFile::readAt(std::uint64_t offset, char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::pread(descriptor(handle_), buffer, size, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            unreadable(path_);
+    }
+}
+
 void OpenFile::seek(std::uint64_t offset)
 {
     if (lseek(descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)

@@ -77,4 +77,9 @@ void FileCopySource::seek(std::uint64_t offset)
     file().seek(offset);
 }
 
+std::optional<std::size_t> FileCopySource::readAt(std::uint64_t offset, char* buffer, std::size_t size)
+{
+    return file().readAt(offset, buffer, size);
+}
+
 } // namespace provisioning

@@ -29,6 +29,7 @@ public:
     std::size_t read(char* buffer, std::size_t size) override;
     std::optional<std::uint64_t> size() override;
     void seek(std::uint64_t offset) override;
+    std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override;
 
 private:
     copy_file::OpenFile& file();

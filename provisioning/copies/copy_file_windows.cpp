@@ -69,6 +69,22 @@ std::size_t OpenFile::read(char* buffer, std::size_t size)
     return got;
 }
 
+std::size_t OpenFile::readAt(std::uint64_t offset, char* buffer, std::size_t size)
+{
+    // A handle opened for reads in turn reads at the offset given and moves its position there.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(handleOf(handle_), buffer, asked, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        unreadable(path_);
+    }
+    return got;
+}
+
 void OpenFile::seek(std::uint64_t offset)
 {
     LARGE_INTEGER to{};

@@ -27,6 +27,14 @@ public:
     virtual std::optional<std::uint64_t> size() { return std::nullopt; }
     // Reading goes on at the byte at offset (at most size()); by default read up to there.
     virtual void seek(std::uint64_t offset);
+    // Up to size bytes from offset on, 0 only at the end, without moving where read() goes on;
+    // any number of calls at a time, also beside read(). None where the source reads only in
+    // order: then the check reads it on one thread.
+    virtual std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size)
+    {
+        static_cast<void>(offset), static_cast<void>(buffer), static_cast<void>(size);
+        return std::nullopt;
+    }
 };
 
 // A base table of a copy and the rows the copy holds for it.

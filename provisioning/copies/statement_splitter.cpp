@@ -49,6 +49,12 @@ ScriptReader::ScriptReader(CopySource& source, const Reading& reading) : source_
     buffer_.reserve(2 * kReadBytes);
 }
 
+ScriptReader::ScriptReader(CopySource& source, const Reading& reading, std::size_t largest)
+    : ScriptReader(source, reading)
+{
+    largest_ = largest;
+}
+
 bool ScriptReader::refill(std::size_t ahead)
 {
     buffer_.erase(0, position_);
@@ -158,8 +164,10 @@ Piece ScriptReader::next()
 
 Piece ScriptReader::statement()
 {
-    Piece piece{Piece::Kind::statement, {}, line_, ++statements_, true};
+    Piece piece{Piece::Kind::statement, std::move(room_), line_, ++statements_, true};
+    room_.clear();
     std::string& text = piece.text;
+    text.clear();
     char quote = 0;
     const char delimiterStart = delimiter_[0];
     // Where plain text may end: a quote, a comment or the delimiter.
@@ -167,7 +175,7 @@ Piece ScriptReader::statement()
     stops['\n'] = false;
     stops[static_cast<unsigned char>(delimiterStart)] = true;
     while (fill(1)) {
-        if (text.size() > kLargestCopyStatement)
+        if (text.size() > largest_)
             throw Failure(tooLarge(piece.number, piece.line));
         // As far as the buffer goes in one go, quotes and lines included, up to a character
         // that needs a look further or may begin a comment or the delimiter.

@@ -27,7 +27,13 @@ struct Piece {
 class ScriptReader {
 public:
     ScriptReader(CopySource& source, const Reading& reading);
+    // With the largest statement to read (one over it raises Failure).
+    ScriptReader(CopySource& source, const Reading& reading, std::size_t largest);
     Piece next();
+    // A piece's text that is no longer needed: its room holds the next statement's.
+    void giveRoom(std::string text) { room_ = std::move(text); }
+    // The delimiter that statements end with from here on (DELIMITER lines change it).
+    const std::string& delimiter() const { return delimiter_; }
 
 private:
     // Whether `ahead` bytes from the position are in the buffer, reading more when they are not.
@@ -47,6 +53,8 @@ private:
     std::uint64_t line_ = 1;
     std::uint64_t statements_ = 0;
     std::string delimiter_ = ";";
+    std::size_t largest_ = kLargestCopyStatement;
+    std::string room_;
 };
 
 } // namespace provisioning::copy_script

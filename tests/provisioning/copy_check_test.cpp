@@ -259,6 +259,76 @@ TEST(CheckRegistryCopy, CountsAndRefusesRowsAlikeHoweverTheyAreWritten)
     }
 }
 
+// A copy checked in parts side by side says what checking it in turn says: the same contents,
+// or no answer where that refuses it or where a part does not begin as the parts assume (a quote
+// over a part's start, a session setting or a delimiter that reads the rest otherwise). Parts of
+// 64 bytes begin at almost every INSERT.
+TEST(CheckRegistryCopy, InPartsItSaysWhatItSaysInTurn)
+{
+    std::string lessees;
+    for (int k = 3; k < 200; k += 3)
+        lessees += "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES\n(" + std::to_string(k) + ",'Kővári; Ödön'),\n("
+            + std::to_string(k + 1) + ",'O\\'Brien -- \\\\'),\n(" + std::to_string(k + 2) + ",NULL);\n";
+    const std::string before = kHeader + kSettings + kUse + kTables;
+    const std::string half = lessees.substr(0, lessees.find("INSERT", lessees.size() / 2));
+    const std::string rest = lessees.substr(half.size());
+    const std::string after = kObjects + kEnd;
+    std::string shortRows;  // that read alike with backslash escapes and without
+    for (int k = 900; k < 910; ++k)
+        shortRows += "INSERT INTO `berlo` VALUES (" + std::to_string(k) + ",'a');\n";
+    const struct {
+        const char* name;
+        std::string copy;
+        bool answersInSmallParts;  // whether parts of 64 bytes give an answer
+    } cases[] = {
+        {"as written", before + lessees + after, true},
+        {"a comment amid the rows", before + half + "-- megjegyzés\n" + rest + after, true},
+        {"rows that only their tokens count", before + half + "INSERT INTO `berlo` VALUES (900,'a'), (901, /*!50000 'b' */);\n" + rest + after, true},
+        {"a quote over a part's start", before + half + "INSERT INTO `berlo` VALUES (900,'" + std::string(150, 'x')
+             + ";\nINSERT INTO `berlo` VALUES (901,\"b\"), (902,\"c\");\n# ');\n" + rest + after, false},
+        {"backslashes read otherwise from the middle on", before + half + "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+             + shortRows + rest + shortRows + after, false},
+        {"a delimiter left other at a part's start", before + half + "DELIMITER ;;\n-- tovább így\nINSERT INTO `berlo` VALUES (899,'a');;\n"
+             + shortRows + "DELIMITER ;\n" + rest + after, false},
+        {"another delimiter in the middle", before + half + "DELIMITER ;;\nINSERT INTO `berlo` VALUES (900,'a');;\nDELIMITER ;\n" + rest + after, false},
+        {"rows of a table the copy does not make, late", before + lessees + "INSERT INTO `nincs` VALUES (1);\n" + after, false},
+        {"cut off", before + half, false},
+    };
+    const auto same = [](const CopyContents& a, const CopyContents& b) {
+        return a.serverVersion == b.serverVersion && a.madeAt == b.madeAt && a.tables == b.tables && a.views == b.views
+            && a.triggers == b.triggers && a.routines == b.routines && a.events == b.events
+            && a.rowsFromSummary == b.rowsFromSummary;
+    };
+    for (const auto& c : cases) {
+        TextCopySource inTurn(c.copy);
+        std::optional<CopyContents> expected;
+        std::string refusal;
+        try {
+            expected = copy_script::checkInTurn(inTurn);
+        } catch (const Failure& failure) {
+            refusal = failure.what();
+        }
+        for (const std::uint64_t partBytes : {64u, 200u, 1000u}) {
+            TextCopySource source(c.copy, 50);
+            const std::optional<CopyContents> inParts = copy_script::checkInParts(source, {0, partBytes, 3});
+            if (partBytes == 64) {
+                EXPECT_EQ(inParts.has_value(), c.answersInSmallParts) << c.name << ": " << refusal;
+            }
+            if (inParts) {
+                ASSERT_TRUE(expected) << c.name << ": accepted in parts, refused in turn: " << refusal;
+                EXPECT_TRUE(same(*inParts, *expected)) << c.name << ", parts of " << partBytes;
+            }
+            TextCopySource whole(c.copy);
+            try {
+                const CopyContents contents = checkRegistryCopy(whole);
+                EXPECT_TRUE(expected && same(contents, *expected)) << c.name << ": " << refusal;
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.what(), refusal) << c.name;
+            }
+        }
+    }
+}
+
 // Every object is made to run as the application account, whatever definer the file names.
 TEST(CheckRegistryCopy, ObjectsRunAsTheApplicationAccount)
 {

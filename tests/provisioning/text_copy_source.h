@@ -3,6 +3,7 @@
 #include "provisioning/copies/copy_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -24,8 +25,16 @@ public:
     }
     std::optional<std::uint64_t> size() override { return text_.size(); }
     void seek(std::uint64_t offset) override { position_ = std::min<std::size_t>(offset, text_.size()); }
+    std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+    {
+        const std::size_t from = std::min<std::size_t>(offset, text_.size());
+        const std::size_t n = std::min({size, largestRead_, text_.size() - from});
+        std::memcpy(buffer, text_.data() + from, n);
+        handedOut += n;  // counted from several threads only where the check reads in parts
+        return n;
+    }
 
-    std::uint64_t handedOut = 0;
+    std::atomic<std::uint64_t> handedOut = 0;
 
 private:
     std::string text_;
