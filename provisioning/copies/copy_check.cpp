@@ -1025,7 +1025,7 @@ bool checkInTurn(CopySource& copy, CopyChecker& checker, std::uint64_t from, std
 CheckInParts CheckInParts::forThisMachine()
 {
     const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
-    return {16u << 20, 2u << 20, std::min<std::size_t>(processors - 1, 16)};
+    return {16u << 20, 2u << 20, std::min<std::size_t>(processors - 1, 8)};
 }
 
 std::optional<CopyContents> checkInParts(CopySource& copy, const CheckInParts& parts)
