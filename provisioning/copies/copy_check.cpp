@@ -914,7 +914,7 @@ CheckedPart checkPart(CopySource& copy, std::uint64_t from, std::uint64_t to)
         PartOfCopy bytes(copy, from, to);
         CopyBytesGuard guarded(bytes);
         guarded.seek(from);
-        const Reading plainest;
+        const Reading plainest{};
         ScriptReader reader(guarded, plainest, kPartStatementBytes);
         for (Piece piece = reader.next(); piece.kind != Piece::Kind::end; piece = reader.next()) {
             if (!piece.terminated || part.items.size() == kPartItems)
@@ -1063,7 +1063,7 @@ std::optional<CopyContents> checkInParts(CopySource& copy, const CheckInParts& p
     try {
         PartsAhead ahead(copy, starts, parts.workers);
         CopyChecker checker;
-        const Reading plainest;
+        const Reading plainest{};
         bool betweenStatements = checkInTurn(copy, checker, starts[0], starts[1]);
         for (std::size_t k = 1; k + 1 < starts.size(); ++k) {
             if (!betweenStatements)

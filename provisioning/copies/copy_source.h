@@ -30,9 +30,9 @@ public:
     // Up to size bytes from offset on, 0 only at the end, without moving where read() goes on;
     // any number of calls at a time, also beside read(). None where the source reads only in
     // order: then the check reads it on one thread.
-    virtual std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size)
+    virtual std::optional<std::size_t> readAt([[maybe_unused]] std::uint64_t offset, [[maybe_unused]] char* buffer,
+                                              [[maybe_unused]] std::size_t size)
     {
-        static_cast<void>(offset), static_cast<void>(buffer), static_cast<void>(size);
         return std::nullopt;
     }
 };

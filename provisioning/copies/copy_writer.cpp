@@ -59,7 +59,7 @@ struct Table {
 // A locked table of at least this much data has its rows read over two sessions at once.
 constexpr std::uint64_t kReadInTwoFromBytes = 8 << 20;
 // What the second session's rows may hold of text while the first session's are written.
-constexpr std::size_t kRowsBehindBytes = 32 << 20;
+constexpr std::size_t kRowsBehindBytes = 16 << 20;
 
 // A view, trigger, routine or event: written after the tables, as the server shows it, after
 // the statement that drops what may be there under its name, and the SET of the session it was
