@@ -259,16 +259,34 @@ TEST(CheckRegistryCopy, CountsAndRefusesRowsAlikeHoweverTheyAreWritten)
     }
 }
 
+namespace {
+
+// INSERTs of the lessees as the writer writes them, a few rows each.
+std::string manyLessees()
+{
+    std::string lessees;
+    for (int k = 3; k < 200; k += 3)
+        lessees += "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES\n(" + std::to_string(k) + ",'Kővári; Ödön'),\n("
+            + std::to_string(k + 1) + ",'O\\'Brien -- \\\\'),\n(" + std::to_string(k + 2) + ",NULL);\n";
+    return lessees;
+}
+
+bool sameContents(const CopyContents& a, const CopyContents& b)
+{
+    return a.serverVersion == b.serverVersion && a.madeAt == b.madeAt && a.tables == b.tables && a.views == b.views
+        && a.triggers == b.triggers && a.routines == b.routines && a.events == b.events
+        && a.rowsFromSummary == b.rowsFromSummary;
+}
+
+} // namespace
+
 // A copy checked in parts side by side says what checking it in turn says: the same contents,
 // or no answer where that refuses it or where a part does not begin as the parts assume (a quote
 // over a part's start, a session setting or a delimiter that reads the rest otherwise). Parts of
 // 64 bytes begin at almost every INSERT.
 TEST(CheckRegistryCopy, InPartsItSaysWhatItSaysInTurn)
 {
-    std::string lessees;
-    for (int k = 3; k < 200; k += 3)
-        lessees += "INSERT INTO `berlo` (`IDb`, `bNev`) VALUES\n(" + std::to_string(k) + ",'Kővári; Ödön'),\n("
-            + std::to_string(k + 1) + ",'O\\'Brien -- \\\\'),\n(" + std::to_string(k + 2) + ",NULL);\n";
+    const std::string lessees = manyLessees();
     const std::string before = kHeader + kSettings + kUse + kTables;
     const std::string half = lessees.substr(0, lessees.find("INSERT", lessees.size() / 2));
     const std::string rest = lessees.substr(half.size());
@@ -294,11 +312,6 @@ TEST(CheckRegistryCopy, InPartsItSaysWhatItSaysInTurn)
         {"rows of a table the copy does not make, late", before + lessees + "INSERT INTO `nincs` VALUES (1);\n" + after, false},
         {"cut off", before + half, false},
     };
-    const auto same = [](const CopyContents& a, const CopyContents& b) {
-        return a.serverVersion == b.serverVersion && a.madeAt == b.madeAt && a.tables == b.tables && a.views == b.views
-            && a.triggers == b.triggers && a.routines == b.routines && a.events == b.events
-            && a.rowsFromSummary == b.rowsFromSummary;
-    };
     for (const auto& c : cases) {
         TextCopySource inTurn(c.copy);
         std::optional<CopyContents> expected;
@@ -316,17 +329,40 @@ TEST(CheckRegistryCopy, InPartsItSaysWhatItSaysInTurn)
             }
             if (inParts) {
                 ASSERT_TRUE(expected) << c.name << ": accepted in parts, refused in turn: " << refusal;
-                EXPECT_TRUE(same(*inParts, *expected)) << c.name << ", parts of " << partBytes;
+                EXPECT_TRUE(sameContents(*inParts, *expected)) << c.name << ", parts of " << partBytes;
             }
             TextCopySource whole(c.copy);
             try {
                 const CopyContents contents = checkRegistryCopy(whole);
-                EXPECT_TRUE(expected && same(contents, *expected)) << c.name << ": " << refusal;
+                EXPECT_TRUE(expected && sameContents(contents, *expected)) << c.name << ": " << refusal;
             } catch (const Failure& failure) {
                 EXPECT_EQ(failure.what(), refusal) << c.name;
             }
         }
     }
+}
+
+// A copy's file read in parts at their offsets, side by side, as the check reads a large one:
+// each part's bytes as they stand in the file, and the same contents as the file read in turn.
+TEST(CheckRegistryCopy, AFileReadInPartsGivesItsBytesWhereTheyStand)
+{
+    const std::string copy = kHeader + kSettings + kUse + kTables + manyLessees() + kObjects + kEnd;
+    const std::filesystem::path path = testing::TempDir() + "zelmora-parts-" + std::to_string(::getpid()) + ".sql";
+    std::ofstream(path, std::ios::binary) << copy;
+    {
+        FileCopySource file(path);
+        for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{4097}, std::uint64_t{copy.size() - 3}}) {
+            std::string bytes(10, '\0');
+            bytes.resize(file.readAt(at, bytes.data(), bytes.size()).value_or(0));
+            EXPECT_EQ(bytes, copy.substr(at, 10)) << "at " << at;
+        }
+        char past = 0;
+        EXPECT_EQ(file.readAt(copy.size(), &past, 1), std::optional<std::size_t>(0));
+        const std::optional<CopyContents> inParts = copy_script::checkInParts(file, {0, 64, 3});
+        ASSERT_TRUE(inParts);
+        EXPECT_TRUE(sameContents(*inParts, copy_script::checkInTurn(file)));
+    }
+    std::filesystem::remove(path);
 }
 
 // Every object is made to run as the application account, whatever definer the file names.
