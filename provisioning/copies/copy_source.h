@@ -27,9 +27,9 @@ public:
     virtual std::optional<std::uint64_t> size() { return std::nullopt; }
     // Reading goes on at the byte at offset (at most size()); by default read up to there.
     virtual void seek(std::uint64_t offset);
-    // Up to size bytes from offset on, 0 only at the end, without moving where read() goes on;
-    // any number of calls at a time, also beside read(). None where the source reads only in
-    // order: then the check reads it on one thread.
+    // Up to size bytes from offset on, 0 only at the end; any number of calls at a time, never
+    // beside read(), which goes on from an undefined place until the next rewind() or seek().
+    // None where the source reads only in order: then the check reads it on one thread.
     virtual std::optional<std::size_t> readAt([[maybe_unused]] std::uint64_t offset, [[maybe_unused]] char* buffer,
                                               [[maybe_unused]] std::size_t size)
     {
