@@ -889,7 +889,7 @@ std::optional<std::uint64_t> insertLineAt(CopySource& copy, std::uint64_t from, 
 // A part of a copy split and counted on its own, as if it began between two statements under
 // the plainest reading (no ANSI_QUOTES, backslash escapes): what the checker needs of it where
 // that holds. `plain` only for a part of INSERTs of literal rows and line comments whose last
-// statement ends at the part's end, with ";" their delimiter at its end. Lines and statement
+// statement ends at the part's end, outside a comment, with ";" their delimiter at its end. Lines and statement
 // numbers are the part's own: a refusal is told as the copy read in turn tells it.
 struct CheckedPart {
     struct Item {
@@ -934,7 +934,7 @@ CheckedPart checkPart(CopySource& copy, std::uint64_t from, std::uint64_t to)
                 part.items.push_back({std::move(piece), 0});
             }
         }
-        part.plain = reader.delimiter() == ";";
+        part.plain = reader.delimiter() == ";" && !reader.endedInComment();
     } catch (const Failure&) {
         // Not plain: the checker reads it itself.
     }
@@ -1002,7 +1002,7 @@ private:
 };
 
 // The bytes from..to read by the checker itself, from a place between two statements; whether
-// they end between two statements, with ";" their delimiter.
+// they end between two statements (not in a quote or a comment), with ";" their delimiter.
 bool checkInTurn(CopySource& copy, CopyChecker& checker, std::uint64_t from, std::uint64_t to)
 {
     PartOfCopy bytes(copy, from, to);
@@ -1017,7 +1017,7 @@ bool checkInTurn(CopySource& copy, CopyChecker& checker, std::uint64_t from, std
         else if (piece.terminated || to == copy.size())
             checker.statement(piece);
     }
-    return ended && reader.delimiter() == ";";
+    return ended && reader.delimiter() == ";" && !reader.endedInComment();
 }
 
 } // namespace

@@ -100,6 +100,7 @@ void ScriptReader::skipBlockComment(std::string* text)
         ++position_;
     }
     position_ = buffer_.size();  // unterminated: the rest is comment
+    endedInComment_ = true;
 }
 
 std::string ScriptReader::restOfLine(std::uint64_t line)

@@ -34,6 +34,8 @@ public:
     void giveRoom(std::string text) { room_ = std::move(text); }
     // The delimiter that statements end with from here on (DELIMITER lines change it).
     const std::string& delimiter() const { return delimiter_; }
+    // Whether the text ended inside a /* */ comment.
+    bool endedInComment() const { return endedInComment_; }
 
 private:
     // Whether `ahead` bytes from the position are in the buffer, reading more when they are not.
@@ -55,6 +57,7 @@ private:
     std::string delimiter_ = ";";
     std::size_t largest_ = kLargestCopyStatement;
     std::string room_;
+    bool endedInComment_ = false;
 };
 
 } // namespace provisioning::copy_script

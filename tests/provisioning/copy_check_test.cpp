@@ -304,6 +304,8 @@ TEST(CheckRegistryCopy, InPartsItSaysWhatItSaysInTurn)
         {"rows that only their tokens count", before + half + "INSERT INTO `berlo` VALUES (900,'a'), (901, /*!50000 'b' */);\n" + rest + after, true},
         {"a quote over a part's start", before + half + "INSERT INTO `berlo` VALUES (900,'" + std::string(150, 'x')
              + ";\nINSERT INTO `berlo` VALUES (901,\"b\"), (902,\"c\");\n# ');\n" + rest + after, false},
+        {"a comment over a part's start", before + half + "/* " + std::string(150, 'x')
+             + ";\nINSERT INTO `berlo` VALUES (2,'*/');\n" + rest + after, false},
         {"backslashes read otherwise from the middle on", before + half + "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
              + shortRows + rest + shortRows + after, false},
         {"a delimiter left other at a part's start", before + half + "DELIMITER ;;\n-- tovább így\nINSERT INTO `berlo` VALUES (899,'a');;\n"
